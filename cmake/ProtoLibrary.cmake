@@ -57,7 +57,8 @@ function(add_java_schema_jar)
     COMMAND ${Java_JAR_EXECUTABLE} cf ${jar} -C ${classes} .
     DEPENDS ${deps}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "Java schema classes")
+    COMMENT "Java schema classes"
+    VERBATIM)
   add_custom_target(java_schemas ALL DEPENDS ${jar})
   set(SCHEMAS_JAR ${jar} PARENT_SCOPE)
 endfunction()
