@@ -1,0 +1,71 @@
+// Modem AT channels: the port tables, the command/reply exchange, the modem
+// state collected by the initialisation thread, and the senders to the
+// connectivity and modem-log daemons. Global state of the area lives here.
+#pragma once
+
+#include <pthread.h>
+#include <stddef.h>
+
+#define CHNL_MAX_SIM 4          // channel table slots, one per SIM index
+#define CHNL_PATH_SIZE 32
+#define CHNL_DEFAULT_TIMEOUT 5  // seconds, used when the caller passes < 1
+#define CHNL_MODEM_TEXT_SIZE 1024
+#define CHNL_IMEI_SIZE 128
+#define ENG_LINE_BUF_SIZE 2048
+
+extern const char s_lte_normal_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE];
+extern const char s_w_normal_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE];
+extern const char s_lte_tel_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE];
+extern const char s_w_tel_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE];
+
+// Modem state, filled once by modem_init_func.
+extern int modem_type_w;  // 0: LTE tables, 1: W tables
+extern int sim_count;     // 1 or 2 once known
+extern char modem_version[CHNL_MODEM_TEXT_SIZE];
+extern char cali_info[CHNL_MODEM_TEXT_SIZE];
+extern char cali_info1[CHNL_MODEM_TEXT_SIZE];
+extern char cali_info2[CHNL_MODEM_TEXT_SIZE];
+extern char imei1[CHNL_IMEI_SIZE];
+extern char imei2[CHNL_IMEI_SIZE];
+extern int s_modem_conf;       // -1 until the capability reply gives it
+extern int modem_init_done;    // set when the whole sequence succeeded
+// Held by the initialisation sequence; the call test takes it to run after it.
+extern pthread_mutex_t modem_lock;
+
+// The modem sender that plug-in modules receive through chnl_select_callback.
+typedef int (*eng_at_sender)(int phone_id, const char* cmd, char* resp, unsigned resp_len,
+                             int timeout);
+
+// One exchange on the normal (sendATCmd) or call (telSendAt) channel of SIM
+// `phone_id`: returns the reply length copied into `resp` (always terminated,
+// `resp_len` counts the terminator) or -1. `timeout` in seconds bounds every
+// read; < 1 means the default.
+int sendATCmd(int phone_id, const char* cmd, char* resp, unsigned resp_len, int timeout);
+int telSendAt(int phone_id, const char* cmd, char* resp, unsigned resp_len, int timeout);
+// The same over an open channel.
+int modem_send_at(int fd, const char* cmd, char* resp, unsigned resp_len, int timeout);
+int tel_send_at(int fd, const char* cmd, char* resp, unsigned resp_len, int timeout);
+
+// Reply-line reader; one per exchange, so that no line of one exchange is
+// seen by another.
+struct eng_line_reader {
+  int fd;
+  int timeout;  // seconds per read
+  const char* select_err_fmt;
+  char buf[ENG_LINE_BUF_SIZE + 1];
+  size_t head;  // start of the unread text
+  size_t tail;  // end of the data read
+};
+void eng_line_reader_init(eng_line_reader* reader, int fd, int timeout);
+// Next reply line (a "> " prompt counts as one), terminated, inside the
+// reader's buffer; null on time-out, read failure or end of data.
+char* eng_readline(eng_line_reader* reader);
+
+int initModemType();
+void* modem_init_func(void* arg);
+int test_modem_getlteconf();
+char* test_modem_get_ver();
+
+int wcn_send_at(const char* text);
+int mirlogmodem_send(const char* text);
+int flush_wcn_log();

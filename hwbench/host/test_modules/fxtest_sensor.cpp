@@ -1,0 +1,34 @@
+// Test module for the accelerometer calibration: one record, registered with
+// register_this_module.
+#include <stdio.h>
+
+#include "at_commands.h"
+#include "eng_modules.h"
+#include "fxtest_log.h"
+
+static int fxtest_sensor_cali(const char* req, char* rsp) {
+  fxtest_log("fxtest_sensor", req);
+  snprintf(rsp, MODULE_RSP_SIZE, "OK");
+  return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void register_this_module(eng_callback* rec) {
+  rec->data_cmd = 7;
+  rec->type = 1;
+  rec->subtype = 0;
+  snprintf(rec->at_cmd, sizeof(rec->at_cmd), "%s", MODULE_CMD_SENSOR_CALI_SUPPORT);
+  rec->eng_linuxcmd_func = fxtest_sensor_cali;
+}
+
+// Also claims the overlapping prefix; it loses to a module loaded before it.
+extern "C" __attribute__((visibility("default"))) void register_this_module_ext(eng_callback* recs,
+                                                                               int* count) {
+  recs[0].type = 1;
+  snprintf(recs[0].at_cmd, sizeof(recs[0].at_cmd), "AT+ROUTE");
+  recs[0].eng_linuxcmd_func = [](const char* req, char* rsp) {
+    fxtest_log("fxtest_sensor", req);
+    snprintf(rsp, MODULE_RSP_SIZE, "fxtest_sensor:AT+ROUTE");
+    return 0;
+  };
+  *count = 1;
+}
