@@ -37,3 +37,48 @@ function(add_jni_headers target)
   target_include_directories(${target} INTERFACE ${out} ${JNI_INCLUDE_DIRS})
   add_dependencies(${target} ${target}_gen)
 endfunction()
+
+# collect_library_objects(<property> <objects-var> <usage-target>)
+#
+# Reads a library's shared code, in link order, from the global <property>. Link
+# order decides the order of the objects' static initialisers (schema
+# registration), and the libraries need different orders of the same objects, so
+# an entry is either
+#   <object library>          its objects, except those placed by entries below;
+#   <object library>:<file>   the one object built from <file> (a source, or a
+#                             .proto whose generated .pb.cc it is), at this place.
+# Sets <objects-var> to the objects in that order, for the SOURCES of the library,
+# and creates the INTERFACE target <usage-target>, which carries the object
+# libraries' usage requirements without linking their objects a second time.
+function(collect_library_objects property objects_var usage_target)
+  get_property(entries GLOBAL PROPERTY ${property})
+  set(libraries)
+  foreach(entry ${entries})
+    if(entry MATCHES "^([^:]+):(.+)$")
+      set(library ${CMAKE_MATCH_1})
+      string(REGEX REPLACE "\\.proto$" ".pb.cc" source ${CMAKE_MATCH_2})
+      string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" source ${source})
+      set(pattern_${entry} "/${source}\\.o$")
+      list(APPEND placed_${library} ${source})
+    else()
+      set(library ${entry})
+    endif()
+    list(APPEND libraries ${library})
+  endforeach()
+  set(objects)
+  foreach(entry ${entries})
+    if(DEFINED pattern_${entry})
+      string(REGEX REPLACE ":.*" "" library ${entry})
+      list(APPEND objects "$<FILTER:$<TARGET_OBJECTS:${library}>,INCLUDE,${pattern_${entry}}>")
+    elseif(DEFINED placed_${entry})
+      list(JOIN placed_${entry} "|" placed)
+      list(APPEND objects "$<FILTER:$<TARGET_OBJECTS:${entry}>,EXCLUDE,/(${placed})\\.o$>")
+    else()
+      list(APPEND objects "$<TARGET_OBJECTS:${entry}>")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES libraries)
+  add_library(${usage_target} INTERFACE)
+  target_link_libraries(${usage_target} INTERFACE ${libraries})
+  set(${objects_var} ${objects} PARENT_SCOPE)
+endfunction()
