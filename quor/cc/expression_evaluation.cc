@@ -1,0 +1,355 @@
+// The structural expression kinds of the transform processor: constants,
+// variable references with their steps, messages, choices, repeated values,
+// maps and updates, each appending its result fields at a tag.
+#include <string>
+
+#include "absl/cleanup/cleanup.h"
+#include "quor/cc/transform_processor.h"
+
+namespace vantra::quor {
+namespace {
+
+// Source lines named by the error texts of the expression kinds.
+constexpr int kAccumulatorMissingLine = 762;
+constexpr int kAccumulatorHolderMissingLine = 771;
+constexpr int kMissingVariableLine = 795;
+constexpr int kEmptyValueLine = 809;
+constexpr int kStepsNotOneValueLine = 826;
+constexpr int kStepsNotNestedLine = 832;
+constexpr int kStepsUnparsableLine = 839;
+constexpr int kFieldNotFoundLine = 863;
+constexpr int kArrayIndexWithoutFieldLine = 869;
+constexpr int kArrayIndexFieldMissingLine = 888;
+constexpr int kInvalidArrayIndexLine = 902;
+constexpr int kMapKeyWithoutFieldLine = 910;
+constexpr int kMapKeyFieldMissingLine = 931;
+constexpr int kInvalidMapKeyLine = 944;
+constexpr int kUnsupportedStepLine = 957;
+constexpr int kDescendNotNestedLine = 970;
+constexpr int kDescendUnparsableLine = 979;
+constexpr int kUnsupportedNextStepLine = 991;
+constexpr int kNestedSerializationLine = 1042;
+constexpr int kAccumulatorRemovedLine = 1116;
+constexpr int kConstantUnparsableLine = 1175;
+constexpr int kEmptyConstantLine = 1188;
+
+using Holder = TransformProcessor::Holder;
+
+// Map entries are messages with the key in field 1 and the value in field 2.
+constexpr int32_t kMapEntryKey = 1;
+constexpr int32_t kMapEntryValue = 2;
+
+// Looks `key` (whose hash is `hash`) up among the map entries numbered
+// `number`, the last entry on the wire first, and copies the entry's value
+// into `value`. Keys are compared by their bytes and wire type, not only by
+// hash, so two keys that hash alike never stand for each other. An entry met
+// that is not a well-formed entry ends the search.
+bool FindMapValue(const UnknownFieldSet& fields, int32_t number, const UnknownField& key,
+                  uint32_t hash, UnknownFieldSet* value) {
+  for (int i = fields.field_count() - 1; i >= 0; --i) {
+    const UnknownField& entry = fields.field(i);
+    if (entry.number() != number) continue;
+    Holder parsed;
+    if (entry.type() != UnknownField::TYPE_LENGTH_DELIMITED ||
+        !parsed.ParseFromString(entry.length_delimited())) {
+      return false;
+    }
+    const UnknownField* entry_key = FindField(parsed.unknown_fields(), kMapEntryKey);
+    uint32_t entry_hash = 0;
+    if (entry_key == nullptr || KeyHash(*entry_key, &entry_hash)) return false;
+    if (entry_hash != hash || !SameValue(*entry_key, key)) continue;
+    const UnknownField* entry_value = FindField(parsed.unknown_fields(), kMapEntryValue);
+    if (entry_value == nullptr) return false;
+    value->Clear();
+    value->AddField(*entry_value);
+    return true;
+  }
+  return false;
+}
+
+std::string InvalidMapKeyText(const UnknownField& key, uint32_t hash) {
+  if (key.type() == UnknownField::TYPE_LENGTH_DELIMITED) {
+    const std::string& bytes = key.length_delimited();
+    return "Invalid map key '" + bytes.substr(0, bytes.find('\0')) + "' specified.";
+  }
+  return "Invalid map key with hash: " + std::to_string(hash) + " specified.";
+}
+
+void SelectField(const UnknownField& field, UnknownFieldSet* selected) {
+  selected->Clear();
+  selected->AddField(field);
+}
+
+std::unique_ptr<Holder> VarintHolder(uint64_t value) {
+  auto holder = std::make_unique<Holder>();
+  holder->mutable_unknown_fields()->AddVarint(1, value);
+  return holder;
+}
+
+}  // namespace
+
+Status TransformProcessor::AppendRetagged(const UnknownFieldSet& fields, int32_t tag,
+                                          Holder* target) {
+  if (fields.empty()) return Status();
+  Status status = CheckFieldNumber(tag);
+  if (!status.ok()) return status;
+  UnknownFieldSet retagged;
+  if (MaybeFault fault = RetagFields(fields, tag, &retagged)) return RaiseError(*fault);
+  target->mutable_unknown_fields()->MergeFrom(retagged);
+  return Status();
+}
+
+Status TransformProcessor::EvaluateConstant(const ConstantValue& constant, int32_t tag,
+                                            Holder* target) {
+  Holder parsed;
+  if (!parsed.ParseFromString(constant.value())) {
+    return RaiseError(kConstantUnparsableLine, "Constant value does not parse.");
+  }
+  if (parsed.unknown_fields().empty()) {
+    return RaiseError(kEmptyConstantLine, "Referenced empty constant.");
+  }
+  return AppendRetagged(parsed.unknown_fields(), tag, target);
+}
+
+Status TransformProcessor::EvaluateVariable(const VariableValue& variable, int32_t tag,
+                                            Holder* target) {
+  if (nil_variable_ids_.count(variable.variable_id()) != 0) return DeleteByNil(tag);
+  const Holder* holder = FindVariableValue(variable.variable_id());
+  if (holder == nullptr) return RaiseError(kMissingVariableLine, "Referenced missing variable id.");
+  if (holder->unknown_fields().empty()) return RaiseError(kEmptyValueLine, "Referenced empty value.");
+  if (variable.steps().empty()) return AppendRetagged(holder->unknown_fields(), tag, target);
+  return EvaluateSteps(variable, *holder, tag, target);
+}
+
+Status TransformProcessor::EvaluateSteps(const VariableValue& variable, const Holder& holder,
+                                         int32_t tag, Holder* target) {
+  static constexpr UnwrapSite kStepsSite = {kEmptyValueLine, "Referenced empty value.",
+                                           kStepsNotOneValueLine, "Exactly one value expected (1).",
+                                           kStepsNotNestedLine, kStepsUnparsableLine};
+  // The steps work on their own copy: evaluating an index or key may rebind
+  // variables, including this one.
+  Holder current;
+  Status status = UnwrapMessageValue(holder, kStepsSite, &current);
+  if (!status.ok()) return status;
+  int32_t pending_tag = 0;
+  UnknownFieldSet selected;  // the current field, once a step has found one
+
+  const int step_count = variable.steps_size();
+  for (int i = 0; i < step_count; ++i) {
+    const Step& step = variable.steps(i);
+    switch (step.step_case()) {
+      case Step::kFieldTag: {
+        pending_tag = step.field_tag();
+        const UnknownField* field = FindField(current.unknown_fields(), pending_tag);
+        if (field == nullptr) return SoftError(kFieldNotFoundLine, "Referenced input field not found.");
+        SelectField(*field, &selected);
+        break;
+      }
+      case Step::kArrayIndex: {
+        if (pending_tag == 0) {
+          return RaiseError(kArrayIndexWithoutFieldLine, "array-index has no field specified.");
+        }
+        Holder index_holder;
+        const UnknownField* index_field = nullptr;
+        status = EvaluateStepOperand(step.array_index(), &index_holder, &index_field);
+        if (!status.ok()) return status;
+        if (index_field == nullptr) {
+          return SoftError(kArrayIndexFieldMissingLine, "Referenced array index field not found.");
+        }
+        uint32_t index = 0;
+        if (MaybeFault fault = IndexValue(*index_field, &index)) return RaiseError(*fault);
+        const UnknownField* field = FindNthField(current.unknown_fields(), pending_tag, index);
+        if (field == nullptr) {
+          return SoftError(kInvalidArrayIndexLine, "Invalid array index: " +
+                                                       std::to_string(static_cast<int32_t>(index)) +
+                                                       " specified.");
+        }
+        SelectField(*field, &selected);
+        pending_tag = 0;
+        break;
+      }
+      case Step::kMapKey: {
+        if (pending_tag == 0) {
+          return RaiseError(kMapKeyWithoutFieldLine, "map-key has no field specified.");
+        }
+        Holder key_holder;
+        const UnknownField* key = nullptr;
+        status = EvaluateStepOperand(step.map_key(), &key_holder, &key);
+        if (!status.ok()) return status;
+        if (key == nullptr) {
+          return SoftError(kMapKeyFieldMissingLine, "Referenced map key field not found.");
+        }
+        uint32_t hash = 0;
+        if (MaybeFault fault = KeyHash(*key, &hash)) return RaiseError(*fault);
+        if (!FindMapValue(current.unknown_fields(), pending_tag, *key, hash, &selected)) {
+          return SoftError(kInvalidMapKeyLine, InvalidMapKeyText(*key, hash));
+        }
+        pending_tag = 0;
+        break;
+      }
+      case Step::STEP_NOT_SET:
+        return RaiseError(kUnsupportedStepLine, "Unsupported step type (1).");
+    }
+    if (i + 1 == step_count) break;
+    switch (variable.steps(i + 1).step_case()) {
+      case Step::kFieldTag: {  // descend into the current field's message
+        const UnknownField& field = selected.field(0);
+        if (field.type() != UnknownField::TYPE_LENGTH_DELIMITED) {
+          return RaiseError(kDescendNotNestedLine, "Referenced input field not found (2).");
+        }
+        Holder nested;
+        if (!nested.ParseFromString(field.length_delimited())) {
+          return RaiseError(kDescendUnparsableLine, "Referenced input field not found (2).");
+        }
+        current.Swap(&nested);
+        break;
+      }
+      case Step::kArrayIndex:
+      case Step::kMapKey:  // selects among the fields numbered pending_tag
+        break;
+      case Step::STEP_NOT_SET:
+        return RaiseError(kUnsupportedNextStepLine, "Unsupported step type (2).");
+    }
+  }
+
+  // A path ending in a field tag yields every field of that number.
+  if (pending_tag != 0) {
+    UnknownFieldSet all;
+    CollectFields(current.unknown_fields(), pending_tag, &all);
+    return AppendRetagged(all, tag, target);
+  }
+  return AppendRetagged(selected, tag, target);
+}
+
+Status TransformProcessor::EvaluateStepOperand(const Value& value, Holder* holder,
+                                               const UnknownField** operand) {
+  Status status = Evaluate(value, 1, holder);
+  *operand = status.ok() ? FindField(holder->unknown_fields(), 1) : nullptr;
+  return status;
+}
+
+// Deletes the fields numbered `tag` from the innermost update's accumulator.
+Status TransformProcessor::DeleteByNil(int32_t tag) {
+  if (accumulator_stack_.empty()) {
+    return RaiseError(kAccumulatorMissingLine, "Scoped update accumulator is missing. (1)");
+  }
+  Holder* accumulator = FindVariableValue(accumulator_stack_.back());
+  if (accumulator == nullptr) {
+    return RaiseError(kAccumulatorHolderMissingLine, "Scoped update accumulator is missing. (2)");
+  }
+  Holder message;
+  Status status = MergeValue(*accumulator, &message);
+  if (!status.ok()) return status;
+  message.mutable_unknown_fields()->DeleteByNumber(tag);
+  Holder rewrapped;
+  status = AddMessage(message, 1, &rewrapped);
+  if (!status.ok()) return status;
+  accumulator->Swap(&rewrapped);
+  return Status();
+}
+
+Status TransformProcessor::EvaluateMessage(const MessageValue& message, int32_t type_id,
+                                           int32_t tag, Holder* target) {
+  Holder built;
+  for (const MessageValueField& field : message.fields()) {
+    assignment_path_.emplace_back(type_id, field.tag());
+    absl::Cleanup pop_path = [this] { assignment_path_.pop_back(); };
+    Status status = Evaluate(field.value(), field.tag(), &built);
+    if (!status.ok()) return status;
+  }
+  return AppendSerialized(built, tag, target, kNestedSerializationLine,
+                          "Nested message serialization failed.");
+}
+
+Status TransformProcessor::EvaluateChoose(const ChooseValue& choose, int32_t tag, Holder* target) {
+  for (const WhenThenValue& when_then : choose.when_then_values()) {
+    Holder condition;
+    Status status = Evaluate(when_then.when_value(), 1, &condition);
+    if (!status.ok()) return status;
+    const UnknownField* field = FindField(condition.unknown_fields(), 1);
+    if (field == nullptr) continue;  // no value counts as false
+    bool truth = false;
+    if (MaybeFault fault = TruthValue(*field, &truth)) return RaiseError(*fault);
+    if (truth) return Evaluate(when_then.then_value(), tag, target);
+  }
+  if (choose.has_otherwise_value()) return Evaluate(choose.otherwise_value(), tag, target);
+  return Status();
+}
+
+Status TransformProcessor::EvaluateRepeated(const RepeatedValue& repeated, int32_t tag,
+                                            Holder* target) {
+  for (const Value& value : repeated.values()) {
+    Status status = Evaluate(value, tag, target);
+    if (!status.ok()) return status;
+  }
+  return Status();
+}
+
+Status TransformProcessor::EvaluateMap(const MapValue& map, int32_t tag, Holder* target) {
+  Holder source;
+  Status status = Evaluate(map.repeated_source(), 1, &source);
+  if (!status.ok()) return status;
+
+  const int32_t element_id = map.scoped_singular_variable_id();
+  const int32_t index_id = map.scoped_index_variable_id();
+  const int32_t count_id = map.scoped_count_variable_id();
+  // The scoped variables live only while the map runs.
+  absl::Cleanup unbind = [&] {
+    variable_values_.erase(count_id);
+    variable_values_.erase(index_id);
+    variable_values_.erase(element_id);
+  };
+  const UnknownFieldSet& elements = source.unknown_fields();
+  SetVariable(count_id, VarintHolder(elements.field_count()));
+  for (int i = 0; i < elements.field_count(); ++i) {
+    // Each element keeps its own wire type, so a scalar element is not read
+    // as if it were a message.
+    auto element = std::make_unique<Holder>();
+    AppendFieldAs(elements.field(i), 1, element->mutable_unknown_fields());
+    SetVariable(element_id, std::move(element));
+    SetVariable(index_id, VarintHolder(static_cast<uint64_t>(static_cast<int64_t>(i))));
+    status = Evaluate(map.target_value(), tag, target);
+    if (!status.ok()) return status;
+  }
+  return Status();
+}
+
+Status TransformProcessor::EvaluateUpdate(const UpdateValue& update, int32_t tag, Holder* target) {
+  const int32_t accumulator_id = update.scoped_variable_id();
+  Holder initial;
+  Status status = Evaluate(update.initial_value(), 1, &initial);
+  if (!status.ok()) return status;
+  Holder accumulated;
+  status = MergeValue(initial, &accumulated);
+  if (!status.ok()) return status;
+
+  absl::Cleanup unbind = [&] { variable_values_.erase(accumulator_id); };
+  for (const Value& update_value : update.update_values()) {
+    auto bound = std::make_unique<Holder>();
+    status = AddMessage(accumulated, 1, bound.get());
+    if (!status.ok()) return status;
+    SetVariable(accumulator_id, std::move(bound));
+
+    Holder result;
+    {
+      accumulator_stack_.push_back(accumulator_id);
+      absl::Cleanup pop_accumulator = [this] { accumulator_stack_.pop_back(); };
+      status = Evaluate(update_value, 1, &result);
+    }
+    if (!status.ok()) return status;
+
+    // Deletes by nil may have rewritten the accumulator; a nested map or update
+    // reusing its id may have removed it.
+    const Holder* current = FindVariableValue(accumulator_id);
+    if (current == nullptr) {
+      return RaiseError(kAccumulatorRemovedLine, "Scoped update accumulator is missing. (3)");
+    }
+    accumulated.Clear();
+    status = MergeValue(*current, &accumulated);
+    if (status.ok()) status = MergeValue(result, &accumulated);
+    if (!status.ok()) return status;
+  }
+  return AddMessage(accumulated, tag, target);
+}
+
+}  // namespace vantra::quor
