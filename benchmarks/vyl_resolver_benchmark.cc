@@ -1,0 +1,171 @@
+// Cost of one resolve as the libvyl native performs it (parse the tree and the
+// model, resolve, serialize the tree) against protobuf parse plus serialize of the
+// same tree, per element. The document has 1,000 rules; the matching ones are id
+// rules that each retag one element, the others name nothing in the tree.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tessel/proto/element.pb.h"
+#include "tessel/proto/properties/identifier_properties.pb.h"
+#include "tessel/proto/types/component_type.pb.h"
+#include "tessel/vyl/cc/element_tree.h"
+#include "tessel/vyl/cc/resolver.h"
+#include "tessel/vyl/cc/testing/rule_programs.h"
+#include "tessel/vyl/proto/vyl_ast.pb.h"
+
+namespace {
+
+using vantra::tessel::Element;
+using vantra::tessel::IdentifierProperties;
+using vantra::tessel::Model;
+namespace ast = vantra::tessel::vyl::ast;
+
+constexpr int kRulesInDocument = 1000;
+
+std::string ElementId(int index) { return "e" + std::to_string(index); }
+
+void SetNames(int index, Element* element) {
+  IdentifierProperties* names =
+      element->mutable_properties()->MutableExtension(IdentifierProperties::identifier_properties);
+  names->set_identifier(ElementId(index));
+  names->set_tag_name("t" + std::to_string(index % 10));
+  names->set_class_names("c" + std::to_string(index % 50) + " k" + std::to_string(index % 7));
+  element->set_key("key-" + std::to_string(index));
+}
+
+// A root, about sqrt(n) children under it and the rest as leaves under those.
+std::string SerializedTree(int elements) {
+  Element root;
+  SetNames(0, &root);
+  const int branches = static_cast<int>(std::sqrt(elements));
+  for (int b = 0; b < branches; ++b) SetNames(1 + b, root.add_child_elements());
+  for (int i = 1 + branches; i < elements; ++i) {
+    SetNames(i, root.mutable_child_elements(i % branches)->add_child_elements());
+  }
+  return root.SerializeAsString();
+}
+
+std::string SerializedModel() {
+  Model model;
+  auto* fields = model.MutableExtension(vantra::tessel::Struct::struct_model)->mutable_fields();
+  for (int i = 0; i < 10; ++i) (*fields)["field" + std::to_string(i)].set_string_value("value");
+  return model.SerializeAsString();
+}
+
+void AddRule(const std::string& kind, const std::string& name, const vantra::quor::Transform& rule,
+             ast::VYLDocument* document) {
+  ast::CSSStyleRule* style_rule = document->add_rules()->mutable_style_rule();
+  ast::CSSSimpleSelector* selector = style_rule->add_selectors()->mutable_simple_selector();
+  if (kind == "tag") {
+    selector->mutable_tag_selector()->set_identifier(name);
+  } else if (kind == "id") {
+    selector->add_secondary_selectors()->mutable_id_selector()->set_identifier(name);
+  } else {
+    selector->add_secondary_selectors()->mutable_class_selector()->set_identifier(name);
+  }
+  *style_rule->mutable_transform() = rule;
+}
+
+ast::VYLDocument Document(int elements, int matching_rules) {
+  ast::VYLDocument document;
+  const vantra::quor::Transform rule = vantra::tessel::vyl::testing::SetTagNameRule("styled");
+  const int stride = elements / matching_rules;
+  for (int m = 0; m < matching_rules; ++m) AddRule("id", ElementId(m * stride), rule, &document);
+  const char* kinds[] = {"id", "tag", "class"};
+  for (int r = matching_rules; r < kRulesInDocument; ++r) {
+    AddRule(kinds[r % 3], "missing" + std::to_string(r), rule, &document);
+  }
+  return document;
+}
+
+void BM_ParseAndSerialize(benchmark::State& state) {
+  const std::string tree = SerializedTree(state.range(0));
+  const std::string model = SerializedModel();
+  for (auto _ : state) {
+    Element element;
+    Model data;
+    element.ParseFromString(tree);
+    data.ParseFromString(model);
+    benchmark::DoNotOptimize(element.SerializeAsString());
+  }
+  state.counters["per_element"] = benchmark::Counter(
+      state.range(0), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Resolve(benchmark::State& state) {
+  const int elements = state.range(0);
+  const std::string tree = SerializedTree(elements);
+  const std::string model = SerializedModel();
+  const ast::VYLDocument document = Document(elements, state.range(1));
+  vantra::tessel::vyl::Resolver resolver;
+  if (!resolver.Init(document).ok()) state.SkipWithError("document does not index");
+  for (auto _ : state) {
+    Element element;
+    Model data;
+    element.ParseFromString(tree);
+    data.ParseFromString(model);
+    std::unique_ptr<vantra::tessel::vyl::Tree> root =
+        std::make_unique<vantra::tessel::vyl::ElementTree>(&data, &element);
+    if (!resolver.Resolve(root).ok()) state.SkipWithError("resolve failed");
+    benchmark::DoNotOptimize(element.SerializeAsString());
+  }
+  state.counters["per_element"] = benchmark::Counter(
+      elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ParseAndSerialize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resolve)
+    ->Args({1000, 100})
+    ->Args({10000, 100})
+    ->Args({100000, 100})
+    ->Args({10000, 50})
+    ->Args({10000, 200})
+    ->Args({10000, 400})
+    ->Unit(benchmark::kMillisecond);
+
+// Prints, after the usual table, each resolve against the baseline of its tree size.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const std::string name = run.benchmark_name();
+      const double time = run.GetAdjustedRealTime();
+      if (name.rfind("BM_ParseAndSerialize/", 0) == 0) {
+        baselines_[name.substr(name.find('/') + 1)] = time;
+      } else if (name.rfind("BM_Resolve/", 0) == 0) {
+        resolves_.emplace_back(name, time);
+      }
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& [name, time] : resolves_) {
+      const std::string rest = name.substr(name.find('/') + 1);
+      const std::string elements = rest.substr(0, rest.find('/'));
+      auto baseline = baselines_.find(elements);
+      if (baseline == baselines_.end()) continue;
+      std::printf("%s: %.2fx protobuf parse+serialize of the same tree\n", name.c_str(),
+                  time / baseline->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> baselines_;
+  std::vector<std::pair<std::string, double>> resolves_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
