@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "adf_device.h"
+#include "framebuffer_device.h"
 #include "input_device.h"
 #include "real_libc.h"
 #include "root_path.h"
@@ -14,6 +16,8 @@ namespace {
 
 const SimulatedDevice kDevices[] = {
     {"/dev/input/event", OpenInputDevice},
+    {"/dev/graphics/fb0", OpenFramebufferDevice},
+    {"/dev/adf", OpenAdfNode},
 };
 
 }  // namespace

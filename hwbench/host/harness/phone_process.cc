@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "harness/input_feed.h"
+#include "harness/screen_reader.h"
 #include "sim_files.h"
 
 namespace harness {
@@ -74,6 +75,17 @@ bool PhoneProcess::WaitForLog(std::string_view text, milliseconds limit) {
 bool PhoneProcess::WaitForInputReaders(int device, int count, milliseconds limit) {
   std::string file = root_.SimPath("input/event" + std::to_string(device) + ".readers");
   return WaitUntil([&] { return std::atoi(host::ReadHostFile(file).c_str()) >= count; }, limit);
+}
+
+bool PhoneProcess::WaitForScreenText(std::string_view text, milliseconds limit) {
+  return WaitUntil(
+      [&] {
+        for (const JournalFrame& frame : ReadJournal(root_)) {
+          if (frame.FindText(text) != nullptr) return true;
+        }
+        return false;
+      },
+      limit);
 }
 
 void PhoneProcess::SendEvent(int device, int type, int code, int value) {

@@ -40,6 +40,9 @@ class PhoneProcess {
   // Waits until `count` descriptors of /dev/input/event<device> are open.
   bool WaitForInputReaders(int device, int count, milliseconds limit = milliseconds(5000));
 
+  // Waits until a frame on the screen shows a text entry equal to `text`.
+  bool WaitForScreenText(std::string_view text, milliseconds limit = milliseconds(5000));
+
   // One raw event into /dev/input/event<device>.
   void SendEvent(int device, int type, int code, int value);
   // Press and release of a key, each followed by a synchronisation report.

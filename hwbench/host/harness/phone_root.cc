@@ -143,10 +143,11 @@ void PhoneRoot::Build() {
   std::ostringstream config;
   config << "display.width = " << description_.width << "\n"
          << "display.height = " << description_.height << "\n";
-  for (const std::string& line : description_.config_lines) config << line << "\n";
   WriteFile("/.sim/phone.conf", config.str());
   BuildInputs();
   BuildDisplay();
+  // Last, so that they override what the description set up.
+  for (const std::string& line : description_.config_lines) AddConfigLine(line);
   if (description_.fonts) {
     fs::create_symlink(kHostFont, HostPath(kPhoneFont));
     fs::create_symlink(kHostFreeType, HostPath(kPhoneFreeType));
@@ -181,6 +182,23 @@ void PhoneRoot::BuildInputs() const {
   host::AppendHostFile(SimPath("phone.conf"), config.str());
 }
 
-void PhoneRoot::BuildDisplay() const {}
+void PhoneRoot::BuildDisplay() const {
+  const PhoneDescription& d = description_;
+  if (d.display == DisplayKind::kFramebuffer || d.display == DisplayKind::kBoth) {
+    size_t size = static_cast<size_t>(d.width) * d.bits_per_pixel / 8 * d.height *
+                  d.framebuffer_screens;
+    WriteFile("/dev/graphics/fb0", "");
+    fs::resize_file(HostPath("/dev/graphics/fb0"), size);
+    AddConfigLine("fb.bits_per_pixel = " + std::to_string(d.bits_per_pixel));
+  }
+  if (d.display == DisplayKind::kAdf || d.display == DisplayKind::kBoth) {
+    for (int n = 0; n < d.adf_devices; ++n) {
+      std::string id = std::to_string(n);
+      WriteFile("/dev/adf" + id, "");
+      WriteFile("/dev/adf-interface" + id + ".0", "");
+      WriteFile("/dev/adf-overlay-engine" + id + ".0", "");
+    }
+  }
+}
 
 }  // namespace harness

@@ -1,0 +1,19 @@
+// The framebuffer device /dev/graphics/fb0. Its memory is the regular file at that
+// path in the root (sized by the harness: screens x height x line length), mapped
+// for real by the program. The device answers the screen-information requests
+// from phone.conf (display.width, display.height, fb.bits_per_pixel 32 or 16,
+// fb.screens 1 or 2), pans to the y offset the program asks for, and shows the
+// panned-to screen on the panel; blanking blanks the panel.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+int OpenFramebufferDevice(std::string_view program_path, const std::string& host_path, int flags,
+                          mode_t mode);
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#include "harness/screen_reader.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "sim_files.h"
+
+namespace harness {
+namespace {
+
+bool ParseEntry(const std::string& line, JournalEntry* entry) {
+  std::istringstream in(line);
+  std::string colour;
+  in >> entry->kind;
+  if (entry->kind == "fill") {
+    in >> entry->x >> entry->y >> entry->x2 >> entry->y2 >> colour;
+  } else if (entry->kind == "text") {
+    in >> entry->x >> entry->y >> colour;
+    std::getline(in, entry->text);
+    if (!entry->text.empty() && entry->text[0] == ' ') entry->text.erase(0, 1);
+  } else {
+    return false;
+  }
+  entry->rgba = static_cast<unsigned>(std::stoul(colour.substr(1), nullptr, 16));
+  return true;
+}
+
+}  // namespace
+
+const JournalEntry* JournalFrame::FindText(std::string_view text) const {
+  for (const JournalEntry& entry : entries) {
+    if (entry.kind == "text" && entry.text == text) return &entry;
+  }
+  return nullptr;
+}
+
+std::vector<JournalFrame> ReadJournal(const PhoneRoot& root) {
+  std::vector<JournalFrame> frames;
+  std::istringstream in(host::ReadHostFile(root.SimPath("screen/journal.txt")));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("frame ", 0) == 0) {
+      frames.emplace_back();
+      frames.back().number = std::atoi(line.c_str() + 6);
+      continue;
+    }
+    JournalEntry entry;
+    if (!frames.empty() && ParseEntry(line, &entry)) frames.back().entries.push_back(entry);
+  }
+  return frames;
+}
+
+bool ReadFrame(const PhoneRoot& root, int number, host::RgbImage* image) {
+  char name[32];
+  if (number > 0) {
+    std::snprintf(name, sizeof name, "screen/frame-%04d.png", number);
+  } else {
+    std::snprintf(name, sizeof name, "screen/latest.png");
+  }
+  return host::ReadPng(root.SimPath(name), image);
+}
+
+}  // namespace harness

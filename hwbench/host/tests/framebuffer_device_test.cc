@@ -1,0 +1,98 @@
+#include "framebuffer_device.h"
+
+#include <fcntl.h>
+#include <linux/fb.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "layer_fixture.h"
+#include "panel.h"
+
+namespace {
+
+class FramebufferDeviceTest : public LayerTest {
+ protected:
+  void UsePhone(int bits_per_pixel, int screens) {
+    harness::PhoneDescription phone;
+    phone.width = 8;
+    phone.height = 4;
+    phone.bits_per_pixel = bits_per_pixel;
+    phone.framebuffer_screens = screens;
+    UseRoot(phone);
+  }
+};
+
+TEST_F(FramebufferDeviceTest, AnswersTheScreenQueriesFromTheConfiguration) {
+  const struct {
+    int bpp, screens;
+    unsigned line_length, red_offset;
+  } cases[] = {{32, 2, 32, 0}, {32, 1, 32, 0}, {16, 2, 16, 11}};
+  for (const auto& c : cases) {
+    UsePhone(c.bpp, c.screens);
+    int fd = open("/dev/graphics/fb0", O_RDWR);
+    ASSERT_GE(fd, 0);
+    fb_fix_screeninfo fix;
+    fb_var_screeninfo var;
+    ASSERT_EQ(ioctl(fd, FBIOGET_FSCREENINFO, &fix), 0);
+    ASSERT_EQ(ioctl(fd, FBIOGET_VSCREENINFO, &var), 0);
+    EXPECT_EQ(fix.line_length, c.line_length);
+    EXPECT_EQ(fix.smem_len, c.line_length * 4 * c.screens);
+    EXPECT_EQ(var.xres, 8u);
+    EXPECT_EQ(var.yres, 4u);
+    EXPECT_EQ(var.yres_virtual, 4u * c.screens);
+    EXPECT_EQ(var.bits_per_pixel, static_cast<unsigned>(c.bpp));
+    EXPECT_EQ(var.red.offset, c.red_offset);
+    close(fd);
+  }
+}
+
+TEST_F(FramebufferDeviceTest, PanningShowsTheOtherScreenOnThePanel) {
+  UsePhone(32, 2);
+  int fd = open("/dev/graphics/fb0", O_RDWR);
+  fb_fix_screeninfo fix;
+  fb_var_screeninfo var;
+  ioctl(fd, FBIOGET_FSCREENINFO, &fix);
+  ioctl(fd, FBIOGET_VSCREENINFO, &var);
+  auto* memory = static_cast<uint8_t*>(
+      mmap(nullptr, fix.smem_len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  ASSERT_NE(memory, MAP_FAILED);
+  std::memset(memory, 0, fix.smem_len);
+  memory[fix.line_length * 4] = 200;  // red of the first pixel of screen 1
+
+  host::RgbImage image;
+  ASSERT_TRUE(host::CapturePanel(&image));
+  EXPECT_EQ(image.Pixel(0, 0), (std::vector<int>{0, 0, 0}));
+  var.yoffset = 4;
+  ASSERT_EQ(ioctl(fd, FBIOPUT_VSCREENINFO, &var), 0);
+  ASSERT_TRUE(host::CapturePanel(&image));
+  EXPECT_EQ(image.Pixel(0, 0), (std::vector<int>{200, 0, 0}));
+
+  var.yoffset = 5;  // past the memory
+  EXPECT_EQ(ioctl(fd, FBIOPUT_VSCREENINFO, &var), -1);
+  EXPECT_EQ(errno, EINVAL);
+  ioctl(fd, FBIOBLANK, FB_BLANK_POWERDOWN);
+  ASSERT_TRUE(host::CapturePanel(&image));
+  EXPECT_EQ(image.Pixel(0, 0), (std::vector<int>{0, 0, 0}));
+  ioctl(fd, FBIOBLANK, FB_BLANK_UNBLANK);
+  munmap(memory, fix.smem_len);
+  close(fd);
+}
+
+TEST_F(FramebufferDeviceTest, A16BitPanelShowsRgb565Pixels) {
+  UsePhone(16, 1);
+  int fd = open("/dev/graphics/fb0", O_RDWR);
+  auto* memory = static_cast<uint16_t*>(mmap(nullptr, 64, PROT_WRITE, MAP_SHARED, fd, 0));
+  memory[1] = 0xF800;  // full red
+  memory[2] = 0x07E0;  // full green
+  host::RgbImage image;
+  ASSERT_TRUE(host::CapturePanel(&image));
+  EXPECT_EQ(image.Pixel(1, 0), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(image.Pixel(2, 0), (std::vector<int>{0, 255, 0}));
+  munmap(memory, 64);
+  close(fd);
+}
+
+}  // namespace
