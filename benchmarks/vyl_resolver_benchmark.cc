@@ -1,7 +1,7 @@
 // Cost of one resolve as the libvyl native performs it (parse the tree and the
 // model, resolve, serialize the tree) against protobuf parse plus serialize of the
 // same tree, per element. The document has 1,000 rules; the matching ones are id
-// rules that each retag one element, the others name nothing in the tree.
+// rules that each retag one leaf, the others name nothing in the tree.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,11 +38,13 @@ void SetNames(int index, Element* element) {
   element->set_key("key-" + std::to_string(index));
 }
 
+int BranchCount(int elements) { return static_cast<int>(std::sqrt(elements)); }
+
 // A root, about sqrt(n) children under it and the rest as leaves under those.
 std::string SerializedTree(int elements) {
   Element root;
   SetNames(0, &root);
-  const int branches = static_cast<int>(std::sqrt(elements));
+  const int branches = BranchCount(elements);
   for (int b = 0; b < branches; ++b) SetNames(1 + b, root.add_child_elements());
   for (int i = 1 + branches; i < elements; ++i) {
     SetNames(i, root.mutable_child_elements(i % branches)->add_child_elements());
@@ -74,8 +76,12 @@ void AddRule(const std::string& kind, const std::string& name, const vantra::quo
 ast::VYLDocument Document(int elements, int matching_rules) {
   ast::VYLDocument document;
   const vantra::quor::Transform rule = vantra::tessel::vyl::testing::SetTagNameRule("styled");
-  const int stride = elements / matching_rules;
-  for (int m = 0; m < matching_rules; ++m) AddRule("id", ElementId(m * stride), rule, &document);
+  // Each matching rule names one leaf, so that every application costs the same.
+  const int first_leaf = 1 + BranchCount(elements);
+  const int stride = matching_rules == 0 ? 0 : (elements - first_leaf) / matching_rules;
+  for (int m = 0; m < matching_rules; ++m) {
+    AddRule("id", ElementId(first_leaf + m * stride), rule, &document);
+  }
   const char* kinds[] = {"id", "tag", "class"};
   for (int r = matching_rules; r < kRulesInDocument; ++r) {
     AddRule(kinds[r % 3], "missing" + std::to_string(r), rule, &document);
@@ -123,9 +129,9 @@ BENCHMARK(BM_Resolve)
     ->Args({1000, 100})
     ->Args({10000, 100})
     ->Args({100000, 100})
-    ->Args({10000, 50})
-    ->Args({10000, 200})
-    ->Args({10000, 400})
+    ->Args({10000, 0})
+    ->Args({10000, 500})
+    ->Args({10000, 1000})
     ->Unit(benchmark::kMillisecond);
 
 // Prints, after the usual table, each resolve against the baseline of its tree size.
