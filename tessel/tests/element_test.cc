@@ -1,8 +1,11 @@
 // The root of the UI schema: Element, and the extendable bases Type and Properties
 // with what they do with registered, unregistered and low field numbers.
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "google/protobuf/arena.h"
+#include "google/protobuf/stubs/logging.h"
 #include "tessel/proto/element.pb.h"
 #include "tessel/proto/properties/identifier_properties.pb.h"
 #include "tessel/proto/properties/layout_properties.pb.h"
@@ -100,8 +103,27 @@ std::string NestedCollections(int levels) {
   return element;
 }
 
+// Collects what protobuf would log while it lives; nothing may be logged on the
+// request path.
+class LogCapture {
+ public:
+  LogCapture() { previous_ = google::protobuf::SetLogHandler(&Record); }
+  ~LogCapture() { google::protobuf::SetLogHandler(previous_); }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> recorded;
+    return recorded;
+  }
+
+ private:
+  static void Record(google::protobuf::LogLevel, const char*, int, const std::string& message) {
+    lines().push_back(message);
+  }
+  google::protobuf::LogHandler* previous_;
+};
+
 TEST(Element, NestingIsBoundedByTheRecursionLimitAndFailsCleanly) {
   constexpr int kRecursionLimit = 100;
+  LogCapture logs;
   Element element;
   EXPECT_TRUE(element.ParseFromString(NestedElements(kRecursionLimit)));
   EXPECT_FALSE(element.ParseFromString(NestedElements(kRecursionLimit + 1)));
@@ -111,6 +133,18 @@ TEST(Element, NestingIsBoundedByTheRecursionLimitAndFailsCleanly) {
   ASSERT_TRUE(element.type().HasExtension(CollectionType::collection_type));
   EXPECT_EQ(element.type().GetExtension(CollectionType::collection_type).sections_size(), 1);
   EXPECT_FALSE(element.ParseFromString(NestedCollections(kRecursionLimit / 4 + 1)));
+  EXPECT_FALSE(element.ParseFromString(std::string("\x0a\x05\x00", 3)));  // truncated
+  EXPECT_TRUE(LogCapture::lines().empty()) << LogCapture::lines().front();
+}
+
+TEST(Element, OnAnArenaItsPartsAndKindsLiveOnTheSameArena) {
+  google::protobuf::Arena arena;
+  Element* element = google::protobuf::Arena::CreateMessage<Element>(&arena);
+  TextType* text = element->mutable_type()->MutableExtension(TextType::text_type);
+  EXPECT_EQ(element->GetArena(), &arena);
+  EXPECT_EQ(element->mutable_type()->GetArena(), &arena);
+  EXPECT_EQ(text->GetArena(), &arena);
+  EXPECT_EQ(element->add_child_elements()->GetArena(), &arena);
 }
 
 }  // namespace

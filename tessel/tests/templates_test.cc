@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "google/protobuf/arena.h"
 #include "tessel/proto/templates/decorated_template_config.pb.h"
 #include "tessel/proto/templates/quor_template_config.pb.h"
 #include "tessel/proto/templates/uri_decorator_config.pb.h"
@@ -78,6 +79,15 @@ TEST(VylDecoratorConfig, HoldsAWholeStyleSheet) {
   VylDecoratorConfig parsed;
   ASSERT_TRUE(parsed.ParseFromString(config.SerializeAsString()));
   EXPECT_TRUE(parsed.contents().rules(0).has_style_rule());
+}
+
+// The style-sheet tree is not an arena message of its own, yet it follows its
+// holder onto the holder's arena.
+TEST(VylDecoratorConfig, OnAnArenaItsContentsLiveOnTheSameArena) {
+  google::protobuf::Arena arena;
+  auto* config = google::protobuf::Arena::CreateMessage<VylDecoratorConfig>(&arena);
+  config->mutable_contents()->add_rules()->mutable_media_rule()->add_mediums("print");
+  EXPECT_EQ(config->mutable_contents()->GetArena(), &arena);
 }
 
 }  // namespace
