@@ -15,15 +15,10 @@ namespace base_logging {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::Field;
-using ::testing::AllOf;
-using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 auto Entry(int priority, const std::string& text) {
-  return AllOf(Field(&base_host::AndroidLogEntry::priority, priority),
-               Field(&base_host::AndroidLogEntry::tag, "native"),
-               Field(&base_host::AndroidLogEntry::text, text));
+  return base_testing::NativeLogEntry(priority, text);
 }
 
 struct LogLineCase {

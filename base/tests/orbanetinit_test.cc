@@ -13,16 +13,12 @@ namespace base {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::Field;
-using ::testing::AllOf;
 using ::testing::MatchesRegex;
 
 void NoOp() {}
 
 auto FatalEntry(const std::string& text_pattern) {
-  return AllOf(Field(&base_host::AndroidLogEntry::priority, 7),
-               Field(&base_host::AndroidLogEntry::tag, "native"),
-               Field(&base_host::AndroidLogEntry::text, MatchesRegex(text_pattern)));
+  return base_testing::NativeLogEntry(7, MatchesRegex(text_pattern));
 }
 
 TEST(OrbanetInitializerTest, RegistersByTypeAndName) {

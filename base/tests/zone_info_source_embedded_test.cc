@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/logging.h"
+#include "base/testing/read_zone_source.h"
 #include "base/time/zone_info_source.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -38,13 +39,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-std::string ReadAll(ZoneInfoSource& source) {
-  std::string all;
-  char chunk[64];
-  while (size_t count = source.Read(chunk, sizeof(chunk))) all.append(chunk, count);
-  return all;
-}
 
 class EmbeddedZoneChainTest : public ::testing::Test {
  protected:
@@ -81,7 +75,7 @@ TEST_F(EmbeddedZoneChainTest, ProviderAnswersByNameWithOrWithoutMemPrefix) {
   for (const char* name : {"Test/Zone", "mem:Test/Zone", "mem:mem:Test/Zone"}) {
     auto source = Load(name);
     ASSERT_NE(source, nullptr) << name;
-    EXPECT_EQ(ReadAll(*source), kTestZoneData);
+    EXPECT_EQ(base_testing::ReadAll(*source), kTestZoneData);
     EXPECT_EQ(source->Version(), "2099z");
   }
   EXPECT_THAT(asked_, IsEmpty());
@@ -90,7 +84,7 @@ TEST_F(EmbeddedZoneChainTest, ProviderAnswersByNameWithOrWithoutMemPrefix) {
 TEST_F(EmbeddedZoneChainTest, UnknownZoneIsLookedUpAsGmt) {
   auto source = Load("Etc/Unknown");
   ASSERT_NE(source, nullptr);
-  EXPECT_EQ(ReadAll(*source), kGmtData);
+  EXPECT_EQ(base_testing::ReadAll(*source), kGmtData);
 }
 
 TEST_F(EmbeddedZoneChainTest, MissingNamesGoToFallbackThenCriticalTable) {

@@ -10,6 +10,7 @@
 #include "absl/time/civil_time.h"
 #include "absl/time/time.h"
 #include "base/logging.h"
+#include "base/testing/read_zone_source.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 
@@ -43,13 +44,6 @@ class TextSource : public ZoneInfoSource {
   size_t position_ = 0;
 };
 
-std::string ReadAll(ZoneInfoSource& source) {
-  std::string all;
-  char chunk[700];
-  while (size_t count = source.Read(chunk, sizeof(chunk))) all.append(chunk, count);
-  return all;
-}
-
 // The time library's fallback stand-in: knows one zone, records every name asked.
 class ZoneChainTest : public ::testing::Test {
  protected:
@@ -69,14 +63,14 @@ class ZoneChainTest : public ::testing::Test {
 TEST_F(ZoneChainTest, FallbackAnswersZonesItKnows) {
   auto source = Load("Known/Zone");
   ASSERT_NE(source, nullptr);
-  EXPECT_EQ(ReadAll(*source), "Known/Zone");
+  EXPECT_EQ(base_testing::ReadAll(*source), "Known/Zone");
   EXPECT_THAT(asked_, ElementsAre("Known/Zone"));
 }
 
 TEST_F(ZoneChainTest, UnknownZoneIsAnsweredAsGmt) {
   auto source = Load("Etc/Unknown");
   ASSERT_NE(source, nullptr);
-  EXPECT_EQ(ReadAll(*source), "Etc/GMT");
+  EXPECT_EQ(base_testing::ReadAll(*source), "Etc/GMT");
   EXPECT_THAT(asked_, ElementsAre("Etc/GMT"));
 }
 
@@ -92,7 +86,7 @@ TEST_F(ZoneChainTest, CriticalZoneAnswersWithWarningWhenFallbackHasNone) {
     EXPECT_THAT(raw, MatchesRegex("W0000 00:00:[0-9]+\\.[0-9]{6} +[0-9]+ zone_info_source:132\\] "
                                   "RAW: Falling back to critical America/Los_Angeles zoneinfo "
                                   "data\n"));
-    EXPECT_EQ(ReadAll(*source).substr(0, 4), "TZif");
+    EXPECT_EQ(base_testing::ReadAll(*source).substr(0, 4), "TZif");
   }
 }
 
