@@ -278,7 +278,12 @@ Status TransformProcessor::EvaluateChoose(const ChooseValue& choose, int32_t tag
 
 Status TransformProcessor::EvaluateRepeated(const RepeatedValue& repeated, int32_t tag,
                                             Holder* target) {
-  for (const Value& value : repeated.values()) {
+  return EvaluateEach(repeated.values(), tag, target);
+}
+
+Status TransformProcessor::EvaluateEach(const google::protobuf::RepeatedPtrField<Value>& values,
+                                        int32_t tag, Holder* target) {
+  for (const Value& value : values) {
     Status status = Evaluate(value, tag, target);
     if (!status.ok()) return status;
   }

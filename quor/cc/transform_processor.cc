@@ -286,7 +286,7 @@ Status TransformProcessor::RaiseError(int line, std::string_view text) const {
   return RaiseError(error);
 }
 
-Status TransformProcessor::RaiseError(const WireFault& fault) const {
+Status TransformProcessor::RaiseError(const EngineFault& fault) const {
   return RaiseError(fault.line, fault.text);
 }
 

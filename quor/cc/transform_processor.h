@@ -105,7 +105,7 @@ class TransformProcessor {
   // An engine error: the site's text, the assignment-path text, the position.
   Status RaiseError(error_stream& error) const;
   Status RaiseError(int line, std::string_view text) const;
-  Status RaiseError(const WireFault& fault) const;
+  Status RaiseError(const EngineFault& fault) const;
   // A soft error: returned when strict, otherwise handed to the listener and
   // success returned.
   Status SoftError(int line, std::string_view text) const;
@@ -142,6 +142,9 @@ class TransformProcessor {
                          Holder* target);
   Status EvaluateChoose(const ChooseValue& choose, int32_t tag, Holder* target);
   Status EvaluateRepeated(const RepeatedValue& repeated, int32_t tag, Holder* target);
+  // Evaluates each value in order with `tag` into `target`.
+  Status EvaluateEach(const google::protobuf::RepeatedPtrField<Value>& values, int32_t tag,
+                      Holder* target);
   Status EvaluateMap(const MapValue& map, int32_t tag, Holder* target);
   Status EvaluateUpdate(const UpdateValue& update, int32_t tag, Holder* target);
   Status AppendRetagged(const UnknownFieldSet& fields, int32_t tag, Holder* target);
@@ -149,9 +152,19 @@ class TransformProcessor {
 
   // Operators and calls (operator_evaluation.cc).
   Status EvaluateBinaryOp(const BinaryOpValue& op, int32_t tag, Holder* target);
+  Status CompareNumerically(const BinaryOpValue& op, const Holder& a, const Holder& b,
+                            bool* result);
   Status EvaluateUnaryOp(const UnaryOpValue& op, int32_t tag, Holder* target);
   Status EvaluateNAryOp(const NAryOpValue& op, int32_t tag, Holder* target);
+  Status EvaluateShortCircuit(const NAryOpValue& op, bool stop_at, int32_t tag, Holder* target);
+  Status EvaluateMathOp(const NAryOpValue& op, int32_t tag, Holder* target);
+  Status EvaluateSubstitute(const NAryOpValue& op, int32_t tag, Holder* target);
+  Status ArgumentText(const Value& value, const Holder& holder, std::string* text);
   Status EvaluateCall(const CallValue& call, int32_t tag, Holder* target);
+  Status AppendVarint(uint64_t value, int32_t tag, Holder* target);
+  // The field type of `type_id` in the program's table (the last type with
+  // that id), or null.
+  const int32_t* FindFieldType(int32_t type_id) const;
 
   std::unique_ptr<Transform> owned_transform_;
   const Transform* borrowed_transform_ = nullptr;

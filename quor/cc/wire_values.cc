@@ -138,7 +138,7 @@ void AppendFieldAs(const UnknownField& field, int32_t number, UnknownFieldSet* t
 MaybeFault RetagFields(const UnknownFieldSet& fields, int32_t tag, UnknownFieldSet* target) {
   for (int i = 0; i < fields.field_count(); ++i) {
     if (fields.field(i).type() == UnknownField::TYPE_GROUP) {
-      return WireFault{kGroupsUnsupportedLine, "Groups are unsupported."};
+      return EngineFault{kGroupsUnsupportedLine, "Groups are unsupported."};
     }
   }
   for (int i = 0; i < fields.field_count(); ++i) AppendFieldAs(fields.field(i), tag, target);
@@ -200,10 +200,10 @@ namespace {
 
 // The faults of an operation that accepts only varints, by wire type.
 struct NonVarintFaults {
-  WireFault fixed32;
-  WireFault fixed64;
-  WireFault delimited;
-  WireFault group;
+  EngineFault fixed32;
+  EngineFault fixed64;
+  EngineFault delimited;
+  EngineFault group;
 };
 
 MaybeFault RequireVarint(const UnknownField& field, const NonVarintFaults& faults) {
@@ -270,7 +270,7 @@ MaybeFault KeyHash(const UnknownField& field, uint32_t* hash) {
     case UnknownField::TYPE_GROUP:
       break;
   }
-  return WireFault{kKeyHashGroupLine, "Invalid index value GROUP."};
+  return EngineFault{kKeyHashGroupLine, "Invalid index value GROUP."};
 }
 
 bool SameValue(const UnknownField& a, const UnknownField& b) {

@@ -1,16 +1,17 @@
 // Wire-level values: the operations the engine performs on the raw protobuf
 // fields that it keeps in impl::EmptyMessage holders (their unknown-field sets):
 // renumbering, selecting, reading scalars, truth values, indexes and key hashes.
-// Reads never fail; an operation that can fail returns a WireFault, which the
-// transform processor raises as an engine error.
+// Reads never fail; an operation that can fail returns an EngineFault, which
+// the transform processor raises as an engine error.
 #ifndef QUOR_CC_WIRE_VALUES_H_
 #define QUOR_CC_WIRE_VALUES_H_
 
 #include <google/protobuf/unknown_field_set.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "quor/cc/engine_fault.h"
 
 namespace vantra::quor {
 
@@ -23,14 +24,6 @@ inline constexpr int32_t kMaxFieldNumber = 536870911;
 inline bool IsValidFieldNumber(int64_t number) {
   return number >= 1 && number <= kMaxFieldNumber;
 }
-
-// A failure found at the wire level: the engine's text and the source line
-// the text names.
-struct WireFault {
-  int line;
-  std::string text;
-};
-using MaybeFault = std::optional<WireFault>;
 
 // Appends a copy of `field` numbered `number` (wire type and data kept).
 void AppendFieldAs(const UnknownField& field, int32_t number, UnknownFieldSet* target);
