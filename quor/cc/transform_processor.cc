@@ -39,7 +39,8 @@ TransformProcessor::TransformProcessor(const Transform* transform)
 std::unique_ptr<TransformProcessor> TransformProcessor::FromSerializedTransform(
     std::string_view bytes) {
   Transform transform;
-  bool parsed = transform.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
+  bool parsed = bytes.size() <= static_cast<size_t>(INT_MAX) &&
+                transform.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
   auto processor = std::make_unique<TransformProcessor>(transform);
   if (!parsed) processor->program_error_ = "Transform message does not parse.";
   return processor;
