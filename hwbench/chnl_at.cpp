@@ -1,6 +1,7 @@
 // AT channel tables and the command/reply exchange with the modem.
 #include <fcntl.h>
 #include <sys/select.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "chnl_log.h"
@@ -107,6 +108,8 @@ int chnl_exchange(const chnl_flavour& fl, int fd, const char* cmd, char* resp, u
     return -1;
   }
   CHNL_LOGD_AS(fl.name, "%s: [fd:%d] >>>> at_cmd: %s\n", fd, cmd);
+  // Whatever an earlier exchange left unread on the port is not this reply.
+  tcflush(fd, TCIFLUSH);
   int cmd_len = static_cast<int>(strlen(cmd));
   int ret = static_cast<int>(write(fd, cmd, cmd_len));
   if (ret != cmd_len || write(fd, "\r", 1) != 1) {

@@ -96,12 +96,13 @@ int chnl_is_support(const char* cmd) {
 int chnl_callback(const char* desc_text) {
   if (desc_text == nullptr) return -1;
   list_head* head = &s_lists[ENG_LIST_CALLBACKS];
-  for (list_head* p = head->next; p != head; p = p->next) {
+  int index = 0;
+  for (list_head* p = head->next; p != head; p = p->next, index++) {
     const eng_callback_func& cb = chnl_node_of<eng_callbacks>(p)->callback;
     if (!chnl_has_prefix(desc_text, cb.desc)) continue;
     CHNL_LOGD("%s: callback function desc=[%s] found\n", cb.desc);
     if (cb.eng_cb == nullptr) {
-      CHNL_LOGE("%s: error, callback function is NULL, %d[%d][%s][%d]\n", 0);
+      CHNL_LOGE("%s: error, callback function is NULL, %d[%d][%s][%d]\n", index);
       continue;
     }
     eng_fw_record rec = {chnl_select_callback};

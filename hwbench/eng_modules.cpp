@@ -126,26 +126,31 @@ int eng_callback_test(const char* desc, eng_at_sender*) {
   return 0;
 }
 
+namespace {
+
+// A zeroed list node; logs under the creating function's name.
+void* eng_new_node(size_t size, const char* name) {
+  CHNL_LOGD_AS(name, "%s: %s\n", name);
+  void* node = calloc(1, size);
+  if (node == nullptr) CHNL_LOGE_AS(name, "%s: %s malloc fail...[%d][%s][%d]\n", name);
+  return node;
+}
+
+}  // namespace
+
 eng_modules* get_eng_modules(eng_callback rec, int type) {
-  CHNL_LOGD("%s: %s\n", __func__);
   if (type != -1 && rec.type != type) return nullptr;
-  auto* node = static_cast<eng_modules*>(calloc(1, sizeof(eng_modules)));
-  if (node == nullptr) {
-    CHNL_LOGE("%s: %s malloc fail...[%d][%s][%d]\n", __func__);
-    return nullptr;
-  }
+  auto* node = static_cast<eng_modules*>(eng_new_node(sizeof(eng_modules), __func__));
+  if (node == nullptr) return nullptr;
   node->callback = rec;
   node->callback.at_cmd[ENG_AT_CMD_SIZE - 1] = '\0';
   return node;
 }
 
+// Callbacks carry no type: every node is taken.
 eng_callbacks* get_eng_callbacks(eng_callback_func cb, int) {
-  CHNL_LOGD("%s: %s\n", __func__);
-  auto* node = static_cast<eng_callbacks*>(calloc(1, sizeof(eng_callbacks)));
-  if (node == nullptr) {
-    CHNL_LOGE("%s: %s malloc fail...[%d][%s][%d]\n", __func__);
-    return nullptr;
-  }
+  auto* node = static_cast<eng_callbacks*>(eng_new_node(sizeof(eng_callbacks), __func__));
+  if (node == nullptr) return nullptr;
   node->callback = cb;
   node->callback.desc[ENG_DESC_SIZE - 1] = '\0';
   return node;

@@ -18,6 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include "real_libc.h"
+#include "virtual_clock.h"
+
 namespace {
 
 // Ports stty_<family>0 .. stty_<family>11: feedback, normal and call channels of four SIMs.
@@ -54,6 +57,7 @@ struct modem_sim {
   std::vector<sim_rule> rules;
   std::vector<std::unique_ptr<sim_port>> ports;
   std::string log_path;
+  double clock_rate = 1;
   int stop_pipe[2] = {-1, -1};
   std::mutex lock;  // guards `received` and the log file
   std::condition_variable received_cv;
@@ -179,7 +183,7 @@ bool sim_write_all(sim_port* port, const std::string& bytes) {
   std::lock_guard<std::mutex> hold(port->write_lock);
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(port->master, bytes.data() + done, bytes.size() - done);
+    ssize_t n = __real_write(port->master, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -187,17 +191,17 @@ bool sim_write_all(sim_port* port, const std::string& bytes) {
   return true;
 }
 
-// Waits `ms` or until the simulator stops; false when it stops.
+// Waits `ms` of program time or until the simulator stops; false when it stops.
 bool sim_delay(modem_sim* sim, int ms) {
   struct pollfd stop = {sim->stop_pipe[0], POLLIN, 0};
-  return poll(&stop, 1, ms) == 0;
+  return __real_poll(&stop, 1, static_cast<int>(ms / sim->clock_rate)) == 0;
 }
 
 void sim_record(modem_sim* sim, const std::string& port, const std::string& cmd) {
   std::lock_guard<std::mutex> hold(sim->lock);
   sim->received.push_back({port, cmd});
   if (!sim->log_path.empty()) {
-    FILE* log = fopen(sim->log_path.c_str(), "a");
+    FILE* log = __real_fopen(sim->log_path.c_str(), "a");
     if (log != nullptr) {
       fprintf(log, "%s\t%s\n", port.c_str(), cmd.c_str());
       fclose(log);
@@ -231,12 +235,12 @@ void sim_serve(modem_sim* sim, sim_port* port) {
   char buf[512];
   for (;;) {
     struct pollfd fds[2] = {{port->master, POLLIN, 0}, {sim->stop_pipe[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (__real_poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents != 0) return;
-    ssize_t n = read(port->master, buf, sizeof(buf));
+    ssize_t n = __real_read(port->master, buf, sizeof(buf));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return;
     for (ssize_t i = 0; i < n; i++) {
@@ -255,7 +259,7 @@ bool sim_make_dirs(const std::string& dir) {
   for (size_t pos = 1; pos <= dir.size(); pos++) {
     if (pos != dir.size() && dir[pos] != '/') continue;
     std::string part = dir.substr(0, pos);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (__real_mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
   return true;
 }
@@ -273,7 +277,7 @@ bool sim_open_port(const std::string& root, const std::string& name, sim_port* p
     *error = std::string("ptsname: ") + strerror(errno);
     return false;
   }
-  port->slave = open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  port->slave = __real_open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   struct termios raw;
   if (port->slave < 0 || tcgetattr(port->slave, &raw) != 0) {
     *error = std::string(slave_name) + ": " + strerror(errno);
@@ -282,7 +286,7 @@ bool sim_open_port(const std::string& root, const std::string& name, sim_port* p
   // Raw: no echo of replies back to us, no CR/LF translation either way.
   cfmakeraw(&raw);
   tcsetattr(port->slave, TCSANOW, &raw);
-  unlink(port->link.c_str());
+  __real_unlink(port->link.c_str());
   if (symlink(slave_name, port->link.c_str()) != 0) {
     *error = port->link + ": " + strerror(errno);
     return false;
@@ -297,7 +301,8 @@ modem_sim* modem_sim_start(const modem_sim_config& config, std::string* error) {
   if (error == nullptr) error = &ignored;
   std::unique_ptr<modem_sim> sim(new modem_sim);
   if (!sim_parse_script(config.script, &sim->rules, error)) return nullptr;
-  sim->log_path = config.log_path;
+  sim->log_path = config.log_path.empty() ? config.root + "/.sim/modem.log" : config.log_path;
+  sim->clock_rate = config.clock_rate > 0 ? config.clock_rate : host::ClockRate();
   if (pipe2(sim->stop_pipe, O_CLOEXEC) != 0 || !sim_make_dirs(config.root + "/dev")) {
     *error = std::string("set-up: ") + strerror(errno);
     modem_sim_stop(sim.release());
@@ -319,16 +324,16 @@ void modem_sim_stop(modem_sim* sim) {
   if (sim == nullptr) return;
   if (sim->stop_pipe[1] >= 0) {
     char byte = 0;
-    (void)!write(sim->stop_pipe[1], &byte, 1);
+    (void)!__real_write(sim->stop_pipe[1], &byte, 1);
   }
   for (auto& port : sim->ports) {
     if (port->thread.joinable()) port->thread.join();
-    if (!port->link.empty()) unlink(port->link.c_str());
-    if (port->slave >= 0) close(port->slave);
-    if (port->master >= 0) close(port->master);
+    if (!port->link.empty()) __real_unlink(port->link.c_str());
+    if (port->slave >= 0) __real_close(port->slave);
+    if (port->master >= 0) __real_close(port->master);
   }
   for (int fd : sim->stop_pipe)
-    if (fd >= 0) close(fd);
+    if (fd >= 0) __real_close(fd);
   delete sim;
 }
 

@@ -9,7 +9,7 @@
 //   "text"     a reply line, framed by "\r\n" (\" \\ \r \n escapes)
 //   OK, ERROR  the final result line
 //   raw "text" bytes sent as they are (a "> " prompt, a line cut short)
-//   delay MS   wait MS milliseconds of the modem's clock
+//   delay MS   wait MS milliseconds of the program's clock
 //   silence    nothing more is sent
 // A command no rule matches is answered "ERROR". '#' starts a comment line.
 #pragma once
@@ -23,10 +23,14 @@ struct modem_sim_config {
   std::string root;       // the root folder: ports are linked at ROOT/dev/stty_*
   bool lte = true;        // LTE ports (/dev/stty_lteN) or W ports (/dev/stty_wN)
   std::string script;     // rules, as above
-  std::string log_path;   // every command received is appended here ("" = none)
+  std::string log_path;   // every command received is appended here ("" = ROOT/.sim/modem.log)
+  // How much faster than real time the program's clock runs (delays are in
+  // program time); 0 = the rate of this process's clock.
+  double clock_rate = 0;
 };
 
-// Ports 0..11 of the configured family are served. Returns null and sets
+// Ports 0..11 of the configured family are served. The simulator is layer code:
+// it reaches files and terminals through the host's own calls, not the root. Returns null and sets
 // `error` when the script does not parse or a port cannot be set up.
 modem_sim* modem_sim_start(const modem_sim_config& config, std::string* error);
 // Stops serving, closes the terminals and removes the links.

@@ -12,11 +12,11 @@
 static const char kName[] = "fxtest_audio";
 static eng_at_sender s_sender;
 
-// The headset type comes from ROOT/fxtest_headset (default 1, with microphone).
+// The headset type comes from ROOT/.sim/fxtest_headset (default 1, with microphone).
 static int fxtest_headset_type() {
   const char* root = getenv("HWBENCH_ROOT");
   char path[4096];
-  snprintf(path, sizeof(path), "%s/fxtest_headset", root != nullptr ? root : "");
+  snprintf(path, sizeof(path), "%s/.sim/fxtest_headset", root != nullptr ? root : "");
   int type = MODULE_HEADSET_WITH_MIC;
   FILE* f = fopen(path, "r");
   if (f != nullptr) {
