@@ -30,6 +30,7 @@ int __real_unlink(const char* path);
 ssize_t __real_readlink(const char* path, char* buf, size_t size);
 int __real_truncate(const char* path, off_t length);
 void* __real_dlopen(const char* path, int flags);
+void* __real_dlsym(void* handle, const char* name);
 int __real_mount(const char* source, const char* target, const char* type,
                  unsigned long flags, const void* data);
 int __real_system(const char* command);

@@ -1,0 +1,56 @@
+// The drawing layer: one draw surface, the display back-ends behind it, colours,
+// fills, points, flips, 180-degree rotation, and text (gr_text.h). Coordinates are
+// pixels of the draw surface, origin top left.
+#pragma once
+
+#include <stdbool.h>
+#include <stdint.h>
+
+// Pixels are 4 bytes: red, green, blue and a byte no colour uses (2 bytes in a
+// 16-bit framebuffer, which the program never draws into directly).
+struct GRSurface {
+  int width;
+  int height;
+  int row_bytes;
+  int pixel_bytes;
+  unsigned char* data;
+};
+
+// A display back-end: init gives the first draw surface (or null), flip shows the
+// drawn surface and gives the next one.
+struct gr_backend_ops {
+  GRSurface* (*init)(gr_backend_ops* backend);
+  GRSurface* (*flip)(gr_backend_ops* backend);
+  void (*blank)(gr_backend_ops* backend, bool blank);
+  void (*exit)(gr_backend_ops* backend);
+};
+
+// Rotations of the panel (ro.sf.hwrotation); only 0 and 180 are supported.
+enum {
+  GR_ROTATE_UNKNOWN = -1,
+  GR_ROTATE_0 = 0,
+  GR_ROTATE_90 = 1,
+  GR_ROTATE_180 = 2,
+  GR_ROTATE_270 = 3,
+};
+
+int gr_init(void);
+int gr_fb_width(void);
+int gr_fb_height(void);
+gr_backend_ops* gr_backend_get(void);
+GRSurface* gr_draw_get(void);
+
+void gr_color(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+void gr_clear(void);
+void gr_fill(int x1, int y1, int x2, int y2);
+void gr_draw_point(int x, int y);
+void gr_flip(void);
+// While set, flips neither change the draw surface nor copy the frame.
+void gr_tp_flag(int on);
+
+int gr_initRotate(void);
+void gr_rotate_180(GRSurface* dst, const GRSurface* src);
+
+// The back-ends.
+gr_backend_ops* open_adf(void);
+gr_backend_ops* open_fbdev(void);
