@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "absl/strings/numbers.h"
 #include "absl/strings/str_cat.h"
 #include "absl/strings/str_split.h"
 #include "absl/strings/string_view.h"
+#include "quor/cc/numeric_conversion.h"
 
 namespace vantra::quor {
 namespace {
@@ -20,14 +20,9 @@ Status MathError(absl::string_view text) {
   return Status(kStatusMathError, absl::StrCat("math: ", text));
 }
 
-// Truncates toward zero, saturating at the int32 bounds, NaN giving 0. Done by
-// hand because an out-of-range float-to-int conversion is undefined in C++.
-int32_t ToInt32(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
+// Truncates toward zero, saturating at the int32 bounds, NaN giving 0: the
+// engine's float-to-int32 conversion.
+int32_t TruncateToInt32(float value) { return ToInt32(Number(value)); }
 
 enum class Op { kAdd, kSubtract, kMultiply, kDivide, kQuotient, kRemainder, kPower,
                 kMax, kMin, kFloor, kCeil, kRound, kAbs, kNegate };
@@ -58,7 +53,7 @@ bool IsDivision(Op op) {
 }
 
 bool DivisorIsZero(Op op, float y) {
-  return op == Op::kDivide ? y == 0.0f : ToInt32(y) == 0;
+  return op == Op::kDivide ? y == 0.0f : TruncateToInt32(y) == 0;
 }
 
 // x is the deeper operand, y the one on top (unused by unary operators).
@@ -70,9 +65,9 @@ float Apply(Op op, float x, float y) {
     case Op::kDivide: return x / y;
     // Computed in 64 bits: INT32_MIN by -1 traps in 32-bit division.
     case Op::kQuotient:
-      return static_cast<float>(int64_t{ToInt32(x)} / int64_t{ToInt32(y)});
+      return static_cast<float>(int64_t{TruncateToInt32(x)} / int64_t{TruncateToInt32(y)});
     case Op::kRemainder:
-      return static_cast<float>(int64_t{ToInt32(x)} % int64_t{ToInt32(y)});
+      return static_cast<float>(int64_t{TruncateToInt32(x)} % int64_t{TruncateToInt32(y)});
     case Op::kPower: return std::pow(x, y);
     case Op::kMax: return x < y ? y : x;
     case Op::kMin: return y < x ? y : x;
