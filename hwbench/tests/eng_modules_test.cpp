@@ -74,6 +74,16 @@ TEST_F(EngModulesTest, RegistersAndRoutesByFirstMatchingPrefix) {
                          "fxtest_audio\tAT+ROUTE\n");
 }
 
+// Two modules claim "AT+ROUTE": the one loaded first (directory order) answers.
+TEST_F(EngModulesTest, FirstLoadedModuleWins) {
+  InstallModules({"fxtest_audio", "fxtest_sensor"});
+  ASSERT_EQ(chnl_init(), 0);
+  std::vector<std::string> cmds = ModuleCommands();
+  ASSERT_EQ(cmds.size(), 7u);
+  bool audio_first = cmds[0] == "AT+HEADSETTYPE";
+  EXPECT_EQ(Send("AT+ROUTEX=2"), audio_first ? "fxtest_audio:AT+ROUTE" : "fxtest_sensor:AT+ROUTE");
+}
+
 // A module that asked for the sender gets the modem sender through
 // chnl_callback and can drive the modem with it.
 TEST_F(EngModulesTest, CallbackHandsOutTheModemSender) {

@@ -91,6 +91,8 @@ TEST_F(ModemSimTest, AnswersFromTheScriptInOrder) {
             "stty_lte1\tAT+CGMR\nstty_lte1\tAT+CGSN\nstty_lte4\tAT+CGSN\n"
             "stty_lte2\tAT+P\nstty_lte2\tAT+Q=1\nstty_lte1\tAT+NOTSCRIPTED\n");
   EXPECT_EQ(modem_sim_received(sim_).size(), 6u);
+  EXPECT_TRUE(modem_sim_wait_received(sim_, 6, 1000));
+  EXPECT_FALSE(modem_sim_wait_received(sim_, 7, 10));
 }
 
 TEST_F(ModemSimTest, PushesUnsolicitedLinesAndServesWPorts) {
