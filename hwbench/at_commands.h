@@ -14,15 +14,15 @@
 #define AT_CMD_SIM_POWER_ON "AT+SFUN=2"
 #define AT_CMD_CAPABILITY "AT+KQCAPABILITY=51,0"
 #define AT_CMD_SIM_STATE "AT+EUICC?"
-#define AT_CMD_STACK_TEST_MODE "AT+SFUN=5"                  // call channel
-#define AT_CMD_TEST_MODE_LTE_ONLY "AT+KQTESTMODEM=21,254"   // call channel
-#define AT_CMD_TEST_MODE "AT+KQTESTMODEM=15,10"             // call channel
-#define AT_CMD_STACK_ON "AT+SFUN=4"                         // call channel
-#define AT_CMD_REGISTRATION "AT+CREG?"                      // call channel
-#define AT_CMD_DIAL_LTE_ONLY "ATD10086;"                    // call channel
-#define AT_CMD_DIAL_EMERGENCY "ATD112@1,#;"                 // call channel
-#define AT_CMD_CALL_AUDIO "AT+SSAM=1"                       // call channel
-#define AT_CMD_HANG_UP "ATH"                                // call channel
+#define AT_CMD_STACK_TEST_MODE "AT+SFUN=5"                 // call channel
+#define AT_CMD_TEST_MODE_LTE_ONLY "AT+KQTESTMODEM=21,254"  // call channel
+#define AT_CMD_TEST_MODE "AT+KQTESTMODEM=15,10"            // call channel
+#define AT_CMD_STACK_ON "AT+SFUN=4"                        // call channel
+#define AT_CMD_REGISTRATION "AT+CREG?"                     // call channel
+#define AT_CMD_DIAL_LTE_ONLY "ATD10086;"                   // call channel
+#define AT_CMD_DIAL_EMERGENCY "ATD112@1,#;"                // call channel
+#define AT_CMD_CALL_AUDIO "AT+SSAM=1"                      // call channel
+#define AT_CMD_HANG_UP "ATH"                               // call channel
 #define AT_CMD_AUDIO_LOOP_FMT "AT+KQVLOOP=%d,%d,%d,%d,%d,%d"
 #define AT_CMD_AUDIO_LOOP_DEVICE_FMT "AT+KQVLOOP=4,,,,,,%d,%d"
 
@@ -42,8 +42,7 @@
 #define MODULE_CMD_ASSIS_LOOP_OFF "AT+AUDIONPILOOP=0,2,2\r"
 #define MODULE_CMD_HEADSET_LOOP_ON "AT+AUDIONPILOOP=1,4,4\r"
 #define MODULE_CMD_HEADSET_LOOP_OFF "AT+AUDIONPILOOP=0,4,4\r"
-#define MODULE_CMD_RECEIVER_PLAY \
-  "AT+AUDIOPLAY=1,1,44100,2,\"/system/media/engtest_sample.pcm\"\r"
+#define MODULE_CMD_RECEIVER_PLAY "AT+AUDIOPLAY=1,1,44100,2,\"/system/media/engtest_sample.pcm\"\r"
 #define MODULE_CMD_RECEIVER_STOP "AT+AUDIOPLAY=0\r"
 // Reply buffer size every module command is sent with (cleared beforehand).
 #define MODULE_RSP_SIZE 64

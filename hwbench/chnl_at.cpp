@@ -4,17 +4,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "chnl_log.h"
+#include "factory_log.h"
 #include "chnl_modem.h"
 
 const char s_lte_normal_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE] = {
     "/dev/stty_lte1", "/dev/stty_lte4", "/dev/stty_lte7", "/dev/stty_lte10"};
-const char s_w_normal_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE] = {
-    "/dev/stty_w1", "/dev/stty_w4", "/dev/stty_w7", "/dev/stty_w10"};
+const char s_w_normal_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE] = {"/dev/stty_w1", "/dev/stty_w4",
+                                                                  "/dev/stty_w7", "/dev/stty_w10"};
 const char s_lte_tel_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE] = {
     "/dev/stty_lte2", "/dev/stty_lte5", "/dev/stty_lte8", "/dev/stty_lte11"};
-const char s_w_tel_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE] = {
-    "/dev/stty_w2", "/dev/stty_w5", "/dev/stty_w8", "/dev/stty_w11"};
+const char s_w_tel_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE] = {"/dev/stty_w2", "/dev/stty_w5",
+                                                               "/dev/stty_w8", "/dev/stty_w11"};
 
 namespace {
 
@@ -71,11 +71,11 @@ int chnl_wait_readable(int fd, int timeout, const char* name, const char* select
     int ret = select(fd + 1, &readable, nullptr, nullptr, &tv);
     if (ret > 0) return 1;
     if (ret == 0) {
-      CHNL_LOGD_AS(name, "%s: mmitest select time out\n");
+      FACTORY_LOGD_AS(name, "%s: mmitest select time out\n");
       return 0;
     }
     if (errno != EINTR && errno != EAGAIN) return -1;
-    CHNL_LOGE_AS(name, select_err_fmt);
+    FACTORY_LOGE_AS(name, select_err_fmt);
   }
 }
 
@@ -104,16 +104,16 @@ char* chnl_take_line(eng_line_reader* r) {
 int chnl_exchange(const chnl_flavour& fl, int fd, const char* cmd, char* resp, unsigned resp_len,
                   int timeout) {
   if (cmd == nullptr) {
-    CHNL_LOGE_AS(fl.name, "%s: error param[%d][%s][%d]\n");
+    FACTORY_LOGE_AS(fl.name, "%s: error param[%d][%s][%d]\n");
     return -1;
   }
-  CHNL_LOGD_AS(fl.name, "%s: [fd:%d] >>>> at_cmd: %s\n", fd, cmd);
+  FACTORY_LOGD_AS(fl.name, "%s: [fd:%d] >>>> at_cmd: %s\n", fd, cmd);
   // Whatever an earlier exchange left unread on the port is not this reply.
   tcflush(fd, TCIFLUSH);
   int cmd_len = static_cast<int>(strlen(cmd));
   int ret = static_cast<int>(write(fd, cmd, cmd_len));
   if (ret != cmd_len || write(fd, "\r", 1) != 1) {
-    CHNL_LOGE_AS(fl.name, fl.write_err_fmt, ret, cmd_len);
+    FACTORY_LOGE_AS(fl.name, fl.write_err_fmt, ret, cmd_len);
     return -1;
   }
   eng_line_reader reader;
@@ -125,14 +125,14 @@ int chnl_exchange(const chnl_flavour& fl, int fd, const char* cmd, char* resp, u
   for (;;) {
     char* line = eng_readline(&reader);
     if (line == nullptr) return -1;
-    CHNL_LOGD_AS(fl.name, "%s: mmitest %s [fd:%d] <<<< at_rsp: %s\n", cmd, fd, line);
+    FACTORY_LOGD_AS(fl.name, "%s: mmitest %s [fd:%d] <<<< at_rsp: %s\n", cmd, fd, line);
     if (strstr(line, "OK") != nullptr) return static_cast<int>(copied);
     if (strstr(line, "ERROR") != nullptr) return -1;
     if (!collect) continue;
     unsigned line_len = static_cast<unsigned>(strlen(line));
     // One byte stays free for the terminator.
     if (copied + line_len + 1 > resp_len) {
-      CHNL_LOGD_AS(fl.name, fl.too_long_fmt, copied + line_len + 1, resp_len);
+      FACTORY_LOGD_AS(fl.name, fl.too_long_fmt, copied + line_len + 1, resp_len);
       return -1;
     }
     memcpy(resp + copied, line, line_len + 1);
@@ -150,20 +150,20 @@ const char* chnl_channel_path(bool tel, int phone_id) {
 // Opens the channel of SIM `phone_id`, runs one exchange on it and closes it.
 int chnl_send_on_sim(const chnl_flavour& fl, int phone_id, const char* cmd, char* resp,
                      unsigned resp_len, int timeout) {
-  CHNL_LOGD_AS(fl.sender, fl.send_fmt, phone_id, cmd ? cmd : "(null)");
+  FACTORY_LOGD_AS(fl.sender, fl.send_fmt, phone_id, cmd ? cmd : "(null)");
   const char* path = chnl_channel_path(fl.tel, phone_id);
   if (path == nullptr) {
-    CHNL_LOGE_AS(fl.sender, fl.path_fail_fmt);
+    FACTORY_LOGE_AS(fl.sender, fl.path_fail_fmt);
     return -1;
   }
-  CHNL_LOGD_AS(fl.sender, fl.path_fmt, path);
+  FACTORY_LOGD_AS(fl.sender, fl.path_fmt, path);
   int fd = open(path, O_RDWR);
   if (fd < 0) {
-    CHNL_LOGD_AS(fl.sender, fl.open_fail_fmt);
+    FACTORY_LOGD_AS(fl.sender, fl.open_fail_fmt);
     return -1;
   }
   int ret = chnl_exchange(fl, fd, cmd, resp, resp_len, timeout);
-  if (ret < 0) CHNL_LOGE_AS(fl.sender, fl.send_fail_fmt, ret);
+  if (ret < 0) FACTORY_LOGE_AS(fl.sender, fl.send_fail_fmt, ret);
   close(fd);
   return ret;
 }

@@ -6,7 +6,7 @@
 #include <pthread.h>
 #include <stddef.h>
 
-#define CHNL_MAX_SIM 4          // channel table slots, one per SIM index
+#define CHNL_MAX_SIM 4  // channel table slots, one per SIM index
 #define CHNL_PATH_SIZE 32
 #define CHNL_DEFAULT_TIMEOUT 5  // seconds, used when the caller passes < 1
 #define CHNL_MODEM_TEXT_SIZE 1024
@@ -27,8 +27,8 @@ extern char cali_info1[CHNL_MODEM_TEXT_SIZE];
 extern char cali_info2[CHNL_MODEM_TEXT_SIZE];
 extern char imei1[CHNL_IMEI_SIZE];
 extern char imei2[CHNL_IMEI_SIZE];
-extern int s_modem_conf;       // -1 until the capability reply gives it
-extern int modem_init_done;    // set when the whole sequence succeeded
+extern int s_modem_conf;     // -1 until the capability reply gives it
+extern int modem_init_done;  // set when the whole sequence succeeded
 // Held by the initialisation sequence; the call test takes it to run after it.
 extern pthread_mutex_t modem_lock;
 

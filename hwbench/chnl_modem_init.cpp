@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "at_commands.h"
-#include "chnl_log.h"
+#include "factory_log.h"
 #include "chnl_modem.h"
 #include "chnl_tok.h"
 
@@ -37,7 +37,8 @@ constexpr const char kCaliSuffix[] = "BIT";
 void chnl_wait_channel(const char* path) {
   for (int tries = 0;; tries++) {
     int fd = open(path, O_RDWR);
-    if (fd >= 0 || tries % kOpenLogEvery == 0) CHNL_LOGD_AS("initModemType", "%s: open %s = %d\n", path, fd);
+    if (fd >= 0 || tries % kOpenLogEvery == 0)
+      FACTORY_LOGD_AS("initModemType", "%s: open %s = %d\n", path, fd);
     if (fd >= 0) {
       close(fd);
       return;
@@ -51,7 +52,7 @@ int chnl_read_cali(const char* cmd, char* text, const char* what) {
   int ret = sendATCmd(0, cmd, text, CHNL_MODEM_TEXT_SIZE - (sizeof(kCaliSuffix) - 1), 0);
   if (ret < 0) return -1;
   strcat(text, kCaliSuffix);
-  CHNL_LOGD_AS("modem_init_func", "%s: get %s[%d]: %s\n", what, ret, text);
+  FACTORY_LOGD_AS("modem_init_func", "%s: get %s[%d]: %s\n", what, ret, text);
   return 0;
 }
 
@@ -67,7 +68,7 @@ int chnl_read_capability() {
     return 0;
   if (kind == kCapabilityKind && sub == kCapabilitySub) {
     s_modem_conf = conf;
-    CHNL_LOGD_AS("modem_init_func", "%s: s_modem_conf = %d\n", s_modem_conf);
+    FACTORY_LOGD_AS("modem_init_func", "%s: s_modem_conf = %d\n", s_modem_conf);
   }
   return 0;
 }
@@ -79,7 +80,7 @@ int chnl_modem_sequence() {
 
   int ret = sendATCmd(0, AT_CMD_VERSION, modem_version, sizeof(modem_version), 0);
   if (ret < 0) return -1;
-  CHNL_LOGD_AS("modem_init_func", "%s: get modem version[%d]: %s\n", ret, modem_version);
+  FACTORY_LOGD_AS("modem_init_func", "%s: get modem version[%d]: %s\n", ret, modem_version);
 
   if (chnl_read_cali(AT_CMD_CALI_INFO0, cali_info, "cali info") < 0) return -1;
   if (chnl_read_cali(AT_CMD_CALI_INFO1, cali_info1, "cali info1") < 0) return -1;
@@ -87,13 +88,13 @@ int chnl_modem_sequence() {
 
   ret = sendATCmd(0, AT_CMD_IMEI, imei1, sizeof(imei1), 0);
   if (ret < 0) return -1;
-  CHNL_LOGD_AS("modem_init_func", "%s: get imei[%d]: %s\n", ret, imei1);
+  FACTORY_LOGD_AS("modem_init_func", "%s: get imei[%d]: %s\n", ret, imei1);
   if (sim_count == 2 && sendATCmd(1, AT_CMD_IMEI, imei2, sizeof(imei2), 0) < 0) return -1;
 
   if (modem_type_w) {
     for (int i = 0; i < sim_count; i++) {
       if (sendATCmd(i, AT_CMD_SIM_POWER_ON, nullptr, 0, kSimPowerTimeout) < 0)
-        CHNL_LOGD_AS("modem_init_func", "%s: AT+SFUN=2 open sim card %d failed\n", i);
+        FACTORY_LOGD_AS("modem_init_func", "%s: AT+SFUN=2 open sim card %d failed\n", i);
     }
     return 0;
   }
@@ -109,7 +110,7 @@ int initModemType() {
   const char* count_name = modem_type_w ? "ro.modem.w.count" : "ro.modem.l.count";
   property_get(count_name, value, "");
   sim_count = atoi(value);
-  CHNL_LOGD("%s: mmitest get %s = %d\n", count_name, sim_count);
+  FACTORY_LOGD("%s: mmitest get %s = %d\n", count_name, sim_count);
   if (sim_count != 1 && sim_count != 2) return -1;
   for (int i = 0; i < sim_count; i++)
     chnl_wait_channel(modem_type_w ? s_w_tel_at_channel[i] : s_lte_tel_at_channel[i]);
@@ -118,7 +119,7 @@ int initModemType() {
 
 void* modem_init_func(void*) {
   if (initModemType() == -1) {
-    CHNL_LOGD("%s: init modem type fail!\n");
+    FACTORY_LOGD("%s: init modem type fail!\n");
     return nullptr;
   }
   pthread_mutex_lock(&modem_lock);

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "at_commands.h"
-#include "chnl_log.h"
+#include "factory_log.h"
 #include "eng_modules.h"
 
 namespace {
@@ -49,10 +49,12 @@ list_head* chnl_get_call_list_head() { return &s_lists[ENG_LIST_MODULES]; }
 
 int chnl_send(CHNL_TYPE type, const char* cmd, int len, char* resp, int resp_len) {
   switch (type) {
-    case CHNL_AT: return chnl_at_send(cmd, len, resp, resp_len);
-    case CHNL_DIAG: return chnl_diag_send(cmd, len, resp, resp_len);
+    case CHNL_AT:
+      return chnl_at_send(cmd, len, resp, resp_len);
+    case CHNL_DIAG:
+      return chnl_diag_send(cmd, len, resp, resp_len);
   }
-  CHNL_LOGE("%s: chnl_send failed[%d][%s][%d]\n");
+  FACTORY_LOGE("%s: chnl_send failed[%d][%s][%d]\n");
   return -1;
 }
 
@@ -62,9 +64,9 @@ int chnl_at_send(const char* cmd, int, char* resp, int) {
   for (list_head* p = head->next; p != head; p = p->next) {
     eng_callback& rec = chnl_node_of<eng_modules>(p)->callback;
     if (!chnl_has_prefix(cmd, rec.at_cmd)) continue;
-    CHNL_LOGD("%s: %s: Dymic CMD=%s finded\n\n", __func__, rec.at_cmd);
+    FACTORY_LOGD("%s: %s: Dymic CMD=%s finded\n\n", __func__, rec.at_cmd);
     if (rec.eng_linuxcmd_func == nullptr)
-      CHNL_LOGE("%s: %s: Dymic eng_linuxcmd_func == NULL\n[%d][%s][%d]\n", __func__);
+      FACTORY_LOGE("%s: %s: Dymic eng_linuxcmd_func == NULL\n[%d][%s][%d]\n", __func__);
     else
       rec.eng_linuxcmd_func(cmd, resp);
     break;
@@ -78,7 +80,7 @@ int chnl_is_support(const char* cmd) {
   for (list_head* p = head->next; p != head; p = p->next) {
     const eng_callback& rec = chnl_node_of<eng_modules>(p)->callback;
     if (chnl_has_prefix(cmd, rec.at_cmd)) {
-      CHNL_LOGD("%s: %s found, supported\n", rec.at_cmd);
+      FACTORY_LOGD("%s: %s found, supported\n", rec.at_cmd);
       return 1;
     }
   }
@@ -86,7 +88,7 @@ int chnl_is_support(const char* cmd) {
   for (list_head* p = head->next; p != head; p = p->next) {
     const eng_callback_func& cb = chnl_node_of<eng_callbacks>(p)->callback;
     if (chnl_has_prefix(cmd, cb.desc)) {
-      CHNL_LOGD("%s: callback function desc=[%s] found, supported\n", cb.desc);
+      FACTORY_LOGD("%s: callback function desc=[%s] found, supported\n", cb.desc);
       return 1;
     }
   }
@@ -100,9 +102,9 @@ int chnl_callback(const char* desc_text) {
   for (list_head* p = head->next; p != head; p = p->next, index++) {
     const eng_callback_func& cb = chnl_node_of<eng_callbacks>(p)->callback;
     if (!chnl_has_prefix(desc_text, cb.desc)) continue;
-    CHNL_LOGD("%s: callback function desc=[%s] found\n", cb.desc);
+    FACTORY_LOGD("%s: callback function desc=[%s] found\n", cb.desc);
     if (cb.eng_cb == nullptr) {
-      CHNL_LOGE("%s: error, callback function is NULL, %d[%d][%s][%d]\n", index);
+      FACTORY_LOGE("%s: error, callback function is NULL, %d[%d][%s][%d]\n", index);
       continue;
     }
     eng_fw_record rec = {chnl_select_callback};
@@ -115,7 +117,7 @@ int chnl_callback(const char* desc_text) {
 int chnl_select_callback(const char* what, eng_at_sender* out) {
   if (what == nullptr || out == nullptr) return -1;
   if (strncmp(CHNL_DESC_SEND_AT, what, strlen(what)) != 0) return -1;
-  CHNL_LOGD("%s: module_desc= %s\n", what);
+  FACTORY_LOGD("%s: module_desc= %s\n", what);
   *out = sendATCmd;
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "chnl_log.h"
+#include "factory_log.h"
 #include "chnl_modem.h"
 
 namespace {
@@ -16,24 +16,25 @@ constexpr const char kModemLogSocket[] = "mirlogmodem";
 
 // Sends `text` with its terminating zero byte; -1 only when no connection is made.
 int chnl_socket_send(const char* name, const char* socket_name, const char* text) {
-  CHNL_LOGD_AS(name, "%s: connect socket <%s>...\n", socket_name);
+  FACTORY_LOGD_AS(name, "%s: connect socket <%s>...\n", socket_name);
   int fd = -1;
   for (int i = 0; i < kConnectTries && fd < 0; i++) {
     usleep(kConnectRetryUs);
     fd = socket_local_client(socket_name, ANDROID_SOCKET_NAMESPACE_ABSTRACT, SOCK_STREAM);
-    if (fd < 0) CHNL_LOGE_AS(name, "%s: connect <%s> faild, try again...[%d][%s][%d]\n", socket_name);
+    if (fd < 0)
+      FACTORY_LOGE_AS(name, "%s: connect <%s> faild, try again...[%d][%s][%d]\n", socket_name);
   }
   if (fd < 0) {
-    CHNL_LOGE_AS(name, "%s: connect <%s> faild[%d][%s][%d]\n", socket_name);
+    FACTORY_LOGE_AS(name, "%s: connect <%s> faild[%d][%s][%d]\n", socket_name);
     return -1;
   }
-  CHNL_LOGD_AS(name, "%s: connect <%s> success\n", socket_name);
-  CHNL_LOGD_AS(name, "%s: send <%s> to <%s>...\n", text, socket_name);
+  FACTORY_LOGD_AS(name, "%s: connect <%s> success\n", socket_name);
+  FACTORY_LOGD_AS(name, "%s: send <%s> to <%s>...\n", text, socket_name);
   size_t len = strlen(text) + 1;
   if (write(fd, text, len) == static_cast<ssize_t>(len))
-    CHNL_LOGD_AS(name, "%s: send AT cmd success!\n");
+    FACTORY_LOGD_AS(name, "%s: send AT cmd success!\n");
   else
-    CHNL_LOGE_AS(name, "%s: send AT cmd failed[%d][%s][%d]\n");
+    FACTORY_LOGE_AS(name, "%s: send AT cmd failed[%d][%s][%d]\n");
   close(fd);
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "chnl_log.h"
+#include "factory_log.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ void eng_list_append(list_head* head, list_head* node) {
 }
 
 void eng_log_record(const eng_callback& rec, int index) {
-  CHNL_LOGD_AS("eng_modules_load", "%s: %d:type:%d subtype:%d data_cmd:%d at_cmd:%s\n", index,
-               rec.type, rec.subtype, rec.data_cmd, rec.at_cmd);
+  FACTORY_LOGD_AS("eng_modules_load", "%s: %d:type:%d subtype:%d data_cmd:%d at_cmd:%s\n", index,
+                  rec.type, rec.subtype, rec.data_cmd, rec.at_cmd);
 }
 
 // Appends a module node for `rec`; records come from the module, so the
@@ -40,7 +40,7 @@ void eng_add_module(list_head* modules, eng_callback rec, int index) {
   eng_log_record(rec, index);
   eng_modules* node = get_eng_modules(rec, -1);
   if (node == nullptr) {
-    CHNL_LOGE_AS("eng_modules_load", "%s: modules is NULL[%d][%s][%d]\n");
+    FACTORY_LOGE_AS("eng_modules_load", "%s: modules is NULL[%d][%s][%d]\n");
     return;
   }
   eng_list_append(modules, &node->node);
@@ -57,25 +57,25 @@ int eng_list_count(list_head* head) {
 bool eng_entry_path(const struct dirent* entry, char* path) {
   int len = snprintf(path, kPathSize, "%s/%s", ENG_MODULES_DIR, entry->d_name);
   if (len < 0 || static_cast<size_t>(len) >= kPathSize) {
-    CHNL_LOGD_AS("eng_modules_load", "%s: %s/%s: path too long, skipped\n", ENG_MODULES_DIR,
-                 entry->d_name);
+    FACTORY_LOGD_AS("eng_modules_load", "%s: %s/%s: path too long, skipped\n", ENG_MODULES_DIR,
+                    entry->d_name);
     return false;
   }
-  CHNL_LOGD_AS("eng_modules_load", "%s: find lib path: %s\n", path);
+  FACTORY_LOGD_AS("eng_modules_load", "%s: find lib path: %s\n", path);
   if (entry->d_type != DT_LNK) return true;
   char target[kPathSize + 1];
   ssize_t size = readlink(path, target, kPathSize);
   if (size < 0 || static_cast<size_t>(size) >= kPathSize) {
-    CHNL_LOGE_AS("eng_modules_load", "%s: ERROR! Fail to readlink!\n[%d][%s][%d]\n");
+    FACTORY_LOGE_AS("eng_modules_load", "%s: ERROR! Fail to readlink!\n[%d][%s][%d]\n");
     return false;
   }
   target[size] = '\0';
-  CHNL_LOGD_AS("eng_modules_load", "%s: %s readsize:%d lnk_path:%s\n", path, static_cast<int>(size),
-               target);
+  FACTORY_LOGD_AS("eng_modules_load", "%s: %s readsize:%d lnk_path:%s\n", path,
+                  static_cast<int>(size), target);
   len = target[0] == '/' ? snprintf(path, kPathSize, "%s", target)
                          : snprintf(path, kPathSize, "%s/%s", ENG_MODULES_DIR, target);
   if (len < 0 || static_cast<size_t>(len) >= kPathSize) {
-    CHNL_LOGD_AS("eng_modules_load", "%s: %s: link target too long, skipped\n", entry->d_name);
+    FACTORY_LOGD_AS("eng_modules_load", "%s: %s: link target too long, skipped\n", entry->d_name);
     return false;
   }
   return true;
@@ -97,7 +97,7 @@ bool eng_register_library(void* lib, list_head lists[ENG_LIST_COUNT]) {
     eng_callback recs[ENG_MAX_EXT_RECORDS] = {};
     int count = 0;
     reg_ext(recs, &count);
-    CHNL_LOGD_AS("eng_modules_load", "%s: register_num:%d\n", count);
+    FACTORY_LOGD_AS("eng_modules_load", "%s: register_num:%d\n", count);
     if (count > ENG_MAX_EXT_RECORDS) count = ENG_MAX_EXT_RECORDS;
     for (int i = 0; i < count; i++) eng_add_module(&lists[ENG_LIST_MODULES], recs[i], i);
   }
@@ -106,8 +106,9 @@ bool eng_register_library(void* lib, list_head lists[ENG_LIST_COUNT]) {
     found = true;
     eng_fw_record fw = {eng_callback_test};
     reg_fw(&fw);
-    CHNL_LOGD_AS("eng_modules_load", "%s: found register_fw_function,desc=%s, register_cb_num=%d\n",
-                 s_pending_desc, eng_list_count(&lists[ENG_LIST_CALLBACKS]));
+    FACTORY_LOGD_AS("eng_modules_load",
+                    "%s: found register_fw_function,desc=%s, register_cb_num=%d\n", s_pending_desc,
+                    eng_list_count(&lists[ENG_LIST_CALLBACKS]));
     eng_callback_func cb = {};
     snprintf(cb.desc, sizeof(cb.desc), "%s", s_pending_desc);
     cb.eng_cb = reg_fw;
@@ -130,9 +131,9 @@ namespace {
 
 // A zeroed list node; logs under the creating function's name.
 void* eng_new_node(size_t size, const char* name) {
-  CHNL_LOGD_AS(name, "%s: %s\n", name);
+  FACTORY_LOGD_AS(name, "%s: %s\n", name);
   void* node = calloc(1, size);
-  if (node == nullptr) CHNL_LOGE_AS(name, "%s: %s malloc fail...[%d][%s][%d]\n", name);
+  if (node == nullptr) FACTORY_LOGE_AS(name, "%s: %s malloc fail...[%d][%s][%d]\n", name);
   return node;
 }
 
@@ -157,10 +158,10 @@ eng_callbacks* get_eng_callbacks(eng_callback_func cb, int) {
 }
 
 int eng_modules_load(list_head lists[ENG_LIST_COUNT]) {
-  CHNL_LOGD("%s: load so and register test module...\n");
+  FACTORY_LOGD("%s: load so and register test module...\n");
   DIR* dir = opendir(ENG_MODULES_DIR);
   if (dir == nullptr) {
-    CHNL_LOGE("%s: Open %s error...%s[%d][%s][%d]\n", ENG_MODULES_DIR, strerror(errno));
+    FACTORY_LOGE("%s: Open %s error...%s[%d][%s][%d]\n", ENG_MODULES_DIR, strerror(errno));
     return 0;
   }
   while (struct dirent* entry = readdir(dir)) {
@@ -168,17 +169,17 @@ int eng_modules_load(list_head lists[ENG_LIST_COUNT]) {
     char path[kPathSize];
     if (!eng_entry_path(entry, path)) continue;
     if (access(path, R_OK) != 0) {
-      CHNL_LOGE("%s: %s is not allow to read![%d][%s][%d]\n", path);
+      FACTORY_LOGE("%s: %s is not allow to read![%d][%s][%d]\n", path);
       continue;
     }
     void* lib = dlopen(path, RTLD_LAZY);
     if (lib == nullptr) {
-      CHNL_LOGD("%s: %s dlopen fail! %s\n", path, dlerror());
+      FACTORY_LOGD("%s: %s dlopen fail! %s\n", path, dlerror());
       continue;
     }
     if (!eng_register_library(lib, lists)) {
       const char* why = dlerror();
-      CHNL_LOGD("%s: %s dlsym fail! %s\n", path, why ? why : "");
+      FACTORY_LOGD("%s: %s dlsym fail! %s\n", path, why ? why : "");
       dlclose(lib);
     }
   }

@@ -19,12 +19,12 @@ typedef void (*eng_extra_fn)(void);
 
 // Registration record; the module fills it. Its layout is shared with modules.
 struct eng_callback {
-  unsigned int data_cmd;          // command number, logged only
+  unsigned int data_cmd;  // command number, logged only
   unsigned char type;
   unsigned char subtype;
-  char at_cmd[ENG_AT_CMD_SIZE];   // command prefix; empty matches nothing
-  eng_extra_fn extra_func1;       // stored, never called
-  eng_extra_fn extra_func2;       // stored, never called
+  char at_cmd[ENG_AT_CMD_SIZE];  // command prefix; empty matches nothing
+  eng_extra_fn extra_func1;      // stored, never called
+  eng_extra_fn extra_func2;      // stored, never called
   eng_linuxcmd_fn eng_linuxcmd_func;
 };
 static_assert(offsetof(eng_callback, type) == 4, "registration record layout");

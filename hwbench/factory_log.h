@@ -15,3 +15,9 @@
 #define FACTORY_LOGE(fmt, ...)                                                           \
   __android_log_print(ANDROID_LOG_ERROR, FACTORY_LOG_TAG, fmt, __func__, ##__VA_ARGS__, \
                       errno, strerror(errno), __LINE__)
+// The same with the leading name given, for a helper that logs for its caller.
+#define FACTORY_LOGD_AS(name, fmt, ...) \
+  __android_log_print(ANDROID_LOG_DEBUG, FACTORY_LOG_TAG, fmt, name, ##__VA_ARGS__)
+#define FACTORY_LOGE_AS(name, fmt, ...)                                                \
+  __android_log_print(ANDROID_LOG_ERROR, FACTORY_LOG_TAG, fmt, name, ##__VA_ARGS__, \
+                      errno, strerror(errno), __LINE__)

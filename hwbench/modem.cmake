@@ -12,6 +12,7 @@ add_library(hwbench_modem OBJECT
   eng_modules.cpp)
 target_include_directories(hwbench_modem PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(hwbench_modem PUBLIC hwbench_host)
+target_link_libraries(hwbench PRIVATE hwbench_modem)
 
 # Simulated modem: pseudo-terminals at the AT port paths of a root.
 add_library(hwbench_modem_sim OBJECT host/modem_sim.cpp)

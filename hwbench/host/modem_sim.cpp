@@ -46,7 +46,7 @@ struct sim_port {
   std::string name;  // "stty_lte1"
   std::string link;  // ROOT/dev/stty_lte1
   int master = -1;
-  int slave = -1;    // kept open so that the program's per-exchange opens never hang the line up
+  int slave = -1;  // kept open so that the program's per-exchange opens never hang the line up
   std::mutex write_lock;
   std::thread thread;
 };
@@ -77,10 +77,18 @@ bool sim_parse_quoted(const char** p, std::string* out) {
     }
     s++;
     switch (*s) {
-      case 'r': out->push_back('\r'); break;
-      case 'n': out->push_back('\n'); break;
-      case '"': case '\\': out->push_back(*s); break;
-      default: return false;
+      case 'r':
+        out->push_back('\r');
+        break;
+      case 'n':
+        out->push_back('\n');
+        break;
+      case '"':
+      case '\\':
+        out->push_back(*s);
+        break;
+      default:
+        return false;
     }
   }
   if (*s != '"') return false;
@@ -119,7 +127,8 @@ bool sim_parse_actions(const char* p, std::vector<sim_action>* actions, std::str
       std::string ms = sim_next_word(&p);
       char* end = nullptr;
       act.delay_ms = static_cast<int>(strtol(ms.c_str(), &end, 10));
-      if (ms.empty() || *end != '\0' || act.delay_ms < 0) return (*error = "delay needs milliseconds"), false;
+      if (ms.empty() || *end != '\0' || act.delay_ms < 0)
+        return (*error = "delay needs milliseconds"), false;
     } else if (word == "silence") {
       act.kind = ACT_SILENCE;
     } else {
@@ -219,12 +228,17 @@ void sim_answer(modem_sim* sim, sim_port* port, const std::string& cmd) {
   }
   for (const sim_action& act : rule->actions) {
     switch (act.kind) {
-      case ACT_LINE: sim_write_all(port, kLineEnd + act.text + kLineEnd); break;
-      case ACT_RAW: sim_write_all(port, act.text); break;
+      case ACT_LINE:
+        sim_write_all(port, kLineEnd + act.text + kLineEnd);
+        break;
+      case ACT_RAW:
+        sim_write_all(port, act.text);
+        break;
       case ACT_DELAY:
         if (!sim_delay(sim, act.delay_ms)) return;
         break;
-      case ACT_SILENCE: return;
+      case ACT_SILENCE:
+        return;
     }
   }
 }
@@ -264,7 +278,8 @@ bool sim_make_dirs(const std::string& dir) {
   return true;
 }
 
-bool sim_open_port(const std::string& root, const std::string& name, sim_port* port, std::string* error) {
+bool sim_open_port(const std::string& root, const std::string& name, sim_port* port,
+                   std::string* error) {
   port->name = name;
   port->link = root + "/dev/" + name;
   port->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

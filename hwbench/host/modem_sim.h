@@ -20,10 +20,10 @@
 struct modem_sim;
 
 struct modem_sim_config {
-  std::string root;       // the root folder: ports are linked at ROOT/dev/stty_*
-  bool lte = true;        // LTE ports (/dev/stty_lteN) or W ports (/dev/stty_wN)
-  std::string script;     // rules, as above
-  std::string log_path;   // every command received is appended here ("" = ROOT/.sim/modem.log)
+  std::string root;      // the root folder: ports are linked at ROOT/dev/stty_*
+  bool lte = true;       // LTE ports (/dev/stty_lteN) or W ports (/dev/stty_wN)
+  std::string script;    // rules, as above
+  std::string log_path;  // every command received is appended here ("" = ROOT/.sim/modem.log)
   // How much faster than real time the program's clock runs (delays are in
   // program time); 0 = the rate of this process's clock.
   double clock_rate = 0;
@@ -40,8 +40,8 @@ void modem_sim_stop(modem_sim* sim);
 int modem_sim_push(modem_sim* sim, const std::string& port, const std::string& line);
 
 struct modem_sim_command {
-  std::string port;      // "stty_lte1"
-  std::string command;   // the text before "\r"
+  std::string port;     // "stty_lte1"
+  std::string command;  // the text before "\r"
 };
 // Every command received so far, in order.
 std::vector<modem_sim_command> modem_sim_received(modem_sim* sim);

@@ -40,12 +40,12 @@ TEST_F(ChnlAtTest, RepliesGiveLengthAndText) {
       {"AT+FAIL", -1, ""},
       {"AT+CME", -1, "+X: 1"},
       {"AT+PROMPT", 2, "> "},
-      {"AT+FITS", 15, "012345678901234"},   // 15 + terminator = the 16-byte buffer
-      {"AT+LONG", -1, ""},                  // 16 + terminator does not fit
-      {"AT+LONG2", -1, "01234567"},         // too long even though OK follows
-      {"AT+QUIET", -1, ""},                 // no byte within the time-out
-      {"AT+CUT", -1, "+PART: 1"},           // modem goes silent mid-reply
-      {"AT+CUTLINE", -1, ""},               // ... or mid-line
+      {"AT+FITS", 15, "012345678901234"},  // 15 + terminator = the 16-byte buffer
+      {"AT+LONG", -1, ""},                 // 16 + terminator does not fit
+      {"AT+LONG2", -1, "01234567"},        // too long even though OK follows
+      {"AT+QUIET", -1, ""},                // no byte within the time-out
+      {"AT+CUT", -1, "+PART: 1"},          // modem goes silent mid-reply
+      {"AT+CUTLINE", -1, ""},              // ... or mid-line
       {"AT+UNKNOWN", -1, ""},
   };
   for (const Case& c : cases) {

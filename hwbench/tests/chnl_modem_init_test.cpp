@@ -36,17 +36,22 @@ TEST_F(ModemInitTest, SequencePerKindAndSimCount) {
     int sims;
     std::vector<std::string> sent;
   } cases[] = {
-      {true, 1,
-       {"stty_lte1 AT", "stty_lte1 AT+CGMR", "stty_lte1 AT+SGMR=1,0,3,0", "stty_lte1 AT+SGMR=1,0,3,1",
-        "stty_lte1 AT+SGMR=1,0,3,3", "stty_lte1 AT+CGSN", "stty_lte1 AT+KQCAPABILITY=51,0"}},
-      {true, 2,
+      {true,
+       1,
+       {"stty_lte1 AT", "stty_lte1 AT+CGMR", "stty_lte1 AT+SGMR=1,0,3,0",
+        "stty_lte1 AT+SGMR=1,0,3,1", "stty_lte1 AT+SGMR=1,0,3,3", "stty_lte1 AT+CGSN",
+        "stty_lte1 AT+KQCAPABILITY=51,0"}},
+      {true,
+       2,
        {"stty_lte1 AT", "stty_lte1 AT+SMMSWAP=0", "stty_lte1 AT+CGMR", "stty_lte1 AT+SGMR=1,0,3,0",
         "stty_lte1 AT+SGMR=1,0,3,1", "stty_lte1 AT+SGMR=1,0,3,3", "stty_lte1 AT+CGSN",
         "stty_lte4 AT+CGSN", "stty_lte1 AT+KQCAPABILITY=51,0"}},
-      {false, 1,
+      {false,
+       1,
        {"stty_w1 AT", "stty_w1 AT+CGMR", "stty_w1 AT+SGMR=1,0,3,0", "stty_w1 AT+SGMR=1,0,3,1",
         "stty_w1 AT+CGSN", "stty_w1 AT+SFUN=2"}},
-      {false, 2,
+      {false,
+       2,
        {"stty_w1 AT", "stty_w1 AT+SMMSWAP=0", "stty_w1 AT+CGMR", "stty_w1 AT+SGMR=1,0,3,0",
         "stty_w1 AT+SGMR=1,0,3,1", "stty_w1 AT+CGSN", "stty_w4 AT+CGSN", "stty_w1 AT+SFUN=2",
         "stty_w4 AT+SFUN=2"}},
@@ -64,7 +69,8 @@ TEST_F(ModemInitTest, SequencePerKindAndSimCount) {
     EXPECT_STREQ(test_modem_get_ver(), "HWSIM_MODEM_W23.10.2_P1");
     EXPECT_STREQ(imei1, "864231050000018");
     EXPECT_STREQ(imei2, c.sims == 2 ? "864231050000026" : "");
-    EXPECT_STREQ(cali_info1, "+SGMR:BAND1 calibrated BIT2:BAND2 calibrated BIT3:BAND8 calibratedBIT");
+    EXPECT_STREQ(cali_info1,
+                 "+SGMR:BAND1 calibrated BIT2:BAND2 calibrated BIT3:BAND8 calibratedBIT");
     EXPECT_EQ(std::string(cali_info2).empty(), !c.lte);
     EXPECT_EQ(test_modem_getlteconf(), c.lte ? 2 : -1);
     StopModem();
@@ -88,8 +94,8 @@ TEST_F(ModemInitTest, FailuresAndAnswersThatChangeTheSequence) {
       {"other capability", true, "1", "AT+KQCAPABILITY=51,0 -> \"+KQCAPABILITY: 52,0,2\" OK\n", 7,
        1, -1},
       {"capability not named", true, "1", "AT+KQCAPABILITY=51,0 -> \"51,0,2\" OK\n", 7, 1, -1},
-      {"capability four", true, "1", "AT+KQCAPABILITY=51,0 -> \"+KQCAPABILITY: 51,0,4\" OK\n", 7,
-       1, 4},
+      {"capability four", true, "1", "AT+KQCAPABILITY=51,0 -> \"+KQCAPABILITY: 51,0,4\" OK\n", 7, 1,
+       4},
       {"sim power fails only logs", false, "2", "AT+SFUN=2 -> ERROR\n", 9, 1, -1},
       {"no sim count", true, "", "", 0, 0, -1},
       {"three sims", false, "3", "", 0, 0, -1},

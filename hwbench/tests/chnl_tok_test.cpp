@@ -23,13 +23,10 @@ TEST(ChnlTok, ReadsIntegersAfterTheColon) {
     const char* reply;
     std::vector<int> ints;
   } cases[] = {
-      {"+CREG: 2,1", {2, 1}},
-      {"+KQCAPABILITY: 51,0,2", {51, 0, 2}},
-      {"+EUICC: 0", {0}},
-      {"+CREG:  2 , 5", {2, 5}},
+      {"+CREG: 2,1", {2, 1}}, {"+KQCAPABILITY: 51,0,2", {51, 0, 2}},
+      {"+EUICC: 0", {0}},     {"+CREG:  2 , 5", {2, 5}},
       {"+CREG: 2,x,1", {2}},  // a token without digits stops the reading
-      {"+CREG:", {}},
-      {"no colon 1,2", {-999}},
+      {"+CREG:", {}},         {"no colon 1,2", {-999}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadInts(c.reply), c.ints) << c.reply;
 }

@@ -18,7 +18,8 @@ std::vector<std::string> ModuleCommands() {
   std::vector<std::string> out;
   list_head* head = chnl_get_call_list_head();
   for (list_head* p = head->next; p != head; p = p->next) {
-    auto* node = reinterpret_cast<eng_modules*>(reinterpret_cast<char*>(p) - offsetof(eng_modules, node));
+    auto* node =
+        reinterpret_cast<eng_modules*>(reinterpret_cast<char*>(p) - offsetof(eng_modules, node));
     out.push_back(node->callback.at_cmd);
   }
   return out;
@@ -67,11 +68,13 @@ TEST_F(EngModulesTest, RegistersAndRoutesByFirstMatchingPrefix) {
   EXPECT_EQ(chnl_send(CHNL_DIAG, "AT+HEADSETTYPE\r", 15, resp, sizeof(resp)), 0);
   EXPECT_STREQ(resp, "");
   EXPECT_EQ(chnl_send(static_cast<CHNL_TYPE>(7), "AT+HEADSETTYPE\r", 15, resp, sizeof(resp)), -1);
-  EXPECT_EQ(ModuleLog(), "fxtest_audio\tregister_fw_function\n"
-                         "fxtest_audio\tAT+HEADSETTYPE\r\n"
-                         "fxtest_audio\t" MODULE_CMD_RECEIVER_PLAY "\n"
-                         "fxtest_audio\tAT+ROUTEX=1\r\n"
-                         "fxtest_audio\tAT+ROUTE\n");
+  EXPECT_EQ(ModuleLog(),
+            "fxtest_audio\tregister_fw_function\n"
+            "fxtest_audio\tAT+HEADSETTYPE\r\n"
+            "fxtest_audio\t" MODULE_CMD_RECEIVER_PLAY
+            "\n"
+            "fxtest_audio\tAT+ROUTEX=1\r\n"
+            "fxtest_audio\tAT+ROUTE\n");
 }
 
 // Two modules claim "AT+ROUTE": the one loaded first (directory order) answers.

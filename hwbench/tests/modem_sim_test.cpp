@@ -63,12 +63,13 @@ class ModemSimTest : public ::testing::Test {
 };
 
 TEST_F(ModemSimTest, AnswersFromTheScriptInOrder) {
-  Start("AT+CGMR -> \"V1\" OK\n"
-        "@stty_lte4 AT+CGSN -> \"222\" OK\n"
-        "AT+CGSN -> \"111\" OK\n"
-        "AT+P -> raw \"> \"\n"
-        "AT+Q* -> \"half\" silence \"never\"\n"
-        "# comment\n");
+  Start(
+      "AT+CGMR -> \"V1\" OK\n"
+      "@stty_lte4 AT+CGSN -> \"222\" OK\n"
+      "AT+CGSN -> \"111\" OK\n"
+      "AT+P -> raw \"> \"\n"
+      "AT+Q* -> \"half\" silence \"never\"\n"
+      "# comment\n");
   struct Case {
     const char* port;
     const char* cmd;
@@ -81,8 +82,7 @@ TEST_F(ModemSimTest, AnswersFromTheScriptInOrder) {
       {"stty_lte2", "AT+Q=1", "\r\nhalf\r\n"},
       {"stty_lte1", "AT+NOTSCRIPTED", "\r\nERROR\r\n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Exchange(c.port, c.cmd, strlen(c.reply)), c.reply) << c.cmd;
+  for (const Case& c : cases) EXPECT_EQ(Exchange(c.port, c.cmd, strlen(c.reply)), c.reply) << c.cmd;
 
   std::ifstream log(root_ + "/modem.log");
   std::stringstream text;

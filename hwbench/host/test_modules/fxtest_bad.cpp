@@ -14,7 +14,7 @@ static int fxtest_bad_cmd(const char* req, char* rsp) {
 }
 
 extern "C" __attribute__((visibility("default"))) void register_this_module_ext(eng_callback* recs,
-                                                                               int* count) {
+                                                                                int* count) {
   for (int i = 0; i < ENG_MAX_EXT_RECORDS; i++) {
     memset(recs[i].at_cmd, 'B', sizeof(recs[i].at_cmd));
     memcpy(recs[i].at_cmd, "AT+", 3);

@@ -22,7 +22,7 @@ extern "C" __attribute__((visibility("default"))) void register_this_module(eng_
 
 // Also claims the overlapping prefix; it loses to a module loaded before it.
 extern "C" __attribute__((visibility("default"))) void register_this_module_ext(eng_callback* recs,
-                                                                               int* count) {
+                                                                                int* count) {
   recs[0].type = 1;
   snprintf(recs[0].at_cmd, sizeof(recs[0].at_cmd), "AT+ROUTE");
   recs[0].eng_linuxcmd_func = [](const char* req, char* rsp) {
