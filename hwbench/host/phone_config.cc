@@ -22,11 +22,8 @@ PhoneConfig PhoneConfig::Load() { return Parse(ReadHostFile(SimPath("phone.conf"
 
 PhoneConfig PhoneConfig::Parse(std::string_view text) {
   PhoneConfig config;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    line = Trim(line);
+  for (const std::string& whole : SplitLines(text)) {
+    std::string_view line = Trim(whole);
     size_t eq = line.find('=');
     if (line.empty() || line[0] == '#' || eq == std::string_view::npos) continue;
     config.entries_.emplace_back(std::string(Trim(line.substr(0, eq))),

@@ -15,15 +15,16 @@ namespace {
 std::string PropertyFile() { return host::SimPath("properties"); }
 
 // Finds `key` in the property text; the last line of a key wins.
+bool IsLineOf(const std::string& line, std::string_view key) {
+  return line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+         line[key.size()] == '=';
+}
+
 bool FindProperty(std::string_view text, std::string_view key, std::string* value) {
   bool found = false;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
-        line[key.size()] == '=') {
-      *value = std::string(line.substr(key.size() + 1));
+  for (const std::string& line : host::SplitLines(text)) {
+    if (IsLineOf(line, key)) {
+      *value = line.substr(key.size() + 1);
       found = true;
     }
   }
@@ -58,16 +59,10 @@ extern "C" int property_set(const char* key, const char* value) {
   }
   std::string path = PropertyFile();
   host::HostFileLock lock(path);
-  std::string text = host::ReadHostFile(path);
   std::string kept;
-  std::string_view rest = text;
-  std::string prefix = std::string(key) + "=";
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (line.compare(0, prefix.size(), prefix) != 0) kept += std::string(line) + "\n";
+  for (const std::string& line : host::SplitLines(host::ReadHostFile(path))) {
+    if (!IsLineOf(line, key)) kept += line + "\n";
   }
-  kept += prefix + value + "\n";
+  kept += std::string(key) + "=" + value + "\n";
   return host::WriteHostFile(path, kept) ? 0 : -1;
 }

@@ -56,4 +56,6 @@ int __real_pthread_cond_timedwait(pthread_cond_t* cond, pthread_mutex_t* mutex,
                                   const struct timespec* abstime);
 int __real_sem_timedwait(sem_t* sem, const struct timespec* abstime);
 unsigned __real_alarm(unsigned seconds);
+int __real_timer_settime(timer_t timer, int flags, const struct itimerspec* value,
+                         struct itimerspec* old);
 }

@@ -26,17 +26,6 @@ std::vector<std::string> SplitTabs(std::string_view line) {
   }
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    lines.emplace_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 std::string AbsoluteProgramPath(std::string_view program_path) {
   // Relative program paths are relative to the root, the program's working folder.
   if (!program_path.empty() && program_path[0] == '/') return std::string(program_path);

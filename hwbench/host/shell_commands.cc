@@ -98,14 +98,8 @@ const ShellCommand kCommands[] = {
 };
 
 bool IsFailing(const std::string& command) {
-  std::string failing = ReadHostFile(SimPath("shell.fail"));
-  size_t start = 0;
-  while (start < failing.size()) {
-    size_t end = failing.find('\n', start);
-    if (end == std::string::npos) end = failing.size();
-    std::string prefix = failing.substr(start, end - start);
+  for (const std::string& prefix : SplitLines(ReadHostFile(SimPath("shell.fail")))) {
     if (!prefix.empty() && command.rfind(prefix, 0) == 0) return true;
-    start = end + 1;
   }
   return false;
 }

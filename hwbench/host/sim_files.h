@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -15,6 +16,8 @@ bool WriteHostFile(const std::string& path, std::string_view text);
 // Appends with one write, so lines from several threads or processes stay whole.
 bool AppendHostFile(const std::string& path, std::string_view text);
 bool HostFileExists(const std::string& path);
+// The lines of a text, without their newlines (a last line without one counts).
+std::vector<std::string> SplitLines(std::string_view text);
 // Creates the folder and its parents.
 bool MakeHostDirs(const std::string& path);
 

@@ -126,4 +126,27 @@ unsigned __wrap_alarm(unsigned seconds) {
   return static_cast<unsigned>(left.tv_sec + (left.tv_nsec > 0 ? 1 : 0));
 }
 
+// POSIX timers: relative times and intervals are shortened by the rate. An absolute
+// expiry is taken on CLOCK_MONOTONIC, the clock the program's timers use.
+int __wrap_timer_settime(timer_t timer, int flags, const struct itimerspec* value,
+                         struct itimerspec* old) {
+  if (value == nullptr) return __real_timer_settime(timer, flags, value, old);
+  itimerspec real = *value;
+  bool arming = value->it_value.tv_sec != 0 || value->it_value.tv_nsec != 0;
+  if (flags & TIMER_ABSTIME) {
+    real.it_value = host::RealDeadline(CLOCK_MONOTONIC, value->it_value);
+  } else if (arming) {
+    real.it_value = host::RealDuration(value->it_value);
+    // A zero time would disarm the timer instead of firing it.
+    if (real.it_value.tv_sec == 0 && real.it_value.tv_nsec == 0) real.it_value.tv_nsec = 1;
+  }
+  real.it_interval = host::RealDuration(value->it_interval);
+  int result = __real_timer_settime(timer, flags, &real, old);
+  if (result == 0 && old != nullptr) {
+    old->it_value = host::ProgramDuration(old->it_value);
+    old->it_interval = host::ProgramDuration(old->it_interval);
+  }
+  return result;
+}
+
 }  // extern "C"

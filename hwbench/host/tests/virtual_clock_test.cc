@@ -5,8 +5,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,35 @@ TEST_F(VirtualClockTest, AllTimeReadsAgreeAndStayContinuousAcrossRateChanges) {
   double after = ProgramSeconds();
   EXPECT_GE(after, before);
   EXPECT_LT(after - before, 0.5);
+}
+
+TEST_F(VirtualClockTest, AlarmsAndTimersFireInProgramTime) {
+  static std::atomic<int> fired{0};
+  fired = 0;
+  struct sigaction action{};
+  action.sa_handler = [](int) { fired++; };
+  sigaction(SIGALRM, &action, nullptr);
+  double real = RealSeconds([] {
+    alarm(5);  // the magnetic test's 5-second alarm
+    while (fired == 0) usleep(1000);
+  });
+  EXPECT_LT(real, 1.0);
+
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGALRM;
+  timer_t timer;
+  ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer), 0);
+  itimerspec three_seconds{};
+  three_seconds.it_value.tv_sec = 3;
+  real = RealSeconds([&] {
+    timer_settime(timer, 0, &three_seconds, nullptr);
+    while (fired == 1) usleep(1000);
+  });
+  EXPECT_LT(real, 1.0);
+  EXPECT_GT(real, 0.03);  // 3 s at rate 50 is 60 ms
+  timer_delete(timer);
+  signal(SIGALRM, SIG_DFL);
 }
 
 TEST(VirtualClockMathTest, ConvertsDurationsByTheRate) {
