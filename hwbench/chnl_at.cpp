@@ -118,6 +118,7 @@ int chnl_exchange(const chnl_flavour& fl, int fd, const char* cmd, char* resp, u
   }
   eng_line_reader reader;
   eng_line_reader_init(&reader, fd, timeout);
+  reader.log_name = fl.name;
   reader.select_err_fmt = fl.select_err_fmt;
   bool collect = resp != nullptr && resp_len > 0;
   unsigned copied = 0;
@@ -173,6 +174,7 @@ int chnl_send_on_sim(const chnl_flavour& fl, int phone_id, const char* cmd, char
 void eng_line_reader_init(eng_line_reader* reader, int fd, int timeout) {
   reader->fd = fd;
   reader->timeout = timeout < 1 ? CHNL_DEFAULT_TIMEOUT : timeout;
+  reader->log_name = "eng_readline";
   reader->select_err_fmt = kModemFlavour.select_err_fmt;
   reader->buf[0] = '\0';
   reader->head = 0;
@@ -188,7 +190,7 @@ char* eng_readline(eng_line_reader* r) {
     r->tail -= r->head;
     r->head = 0;
     if (r->tail == ENG_LINE_BUF_SIZE) r->tail = 0;
-    if (chnl_wait_readable(r->fd, r->timeout, "eng_readline", r->select_err_fmt) != 1)
+    if (chnl_wait_readable(r->fd, r->timeout, r->log_name, r->select_err_fmt) != 1)
       return nullptr;
     ssize_t n;
     do {

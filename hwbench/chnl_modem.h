@@ -51,6 +51,7 @@ int tel_send_at(int fd, const char* cmd, char* resp, unsigned resp_len, int time
 struct eng_line_reader {
   int fd;
   int timeout;  // seconds per read
+  const char* log_name;  // leading name of the wait's log lines
   const char* select_err_fmt;
   char buf[ENG_LINE_BUF_SIZE + 1];
   size_t head;  // start of the unread text

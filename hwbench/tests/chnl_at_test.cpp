@@ -71,7 +71,7 @@ TEST_F(ChnlAtTest, LateReplyIsNotTakenForTheNext) {
   EXPECT_EQ(sendATCmd(0, "AT+LATE", resp, sizeof(resp), 0), -1);
   SleepRealMs(100);  // the late "OK" is waiting on the port now
   EXPECT_EQ(sendATCmd(0, "AT+QUIET", resp, sizeof(resp), 0), -1);
-  EXPECT_EQ(LogCount("mmitest select time out"), 1);
+  EXPECT_EQ(LogCount("modem_send_at: mmitest select time out"), 1);
 }
 
 TEST_F(ChnlAtTest, NoBufferOrNoCommand) {
