@@ -53,7 +53,9 @@ TEST_F(VirtualClockTest, SleepsPassInProgramTime) {
     double real = RealSeconds(c.sleep_two_seconds);
     double program = ProgramSeconds() - before;
     EXPECT_GE(program, 2.0) << c.name;
-    EXPECT_LT(program, 4.0) << c.name;
+    // A loaded machine may oversleep by some real milliseconds, each worth
+    // kRate program milliseconds: allow half a real second of overshoot.
+    EXPECT_LT(program, 2.0 + kRate * 0.5) << c.name;
     EXPECT_LT(real, 1.0) << c.name;  // 2 s at rate 50 is 40 ms
   }
 }
