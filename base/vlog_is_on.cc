@@ -63,7 +63,7 @@ int32_t FindLevelAndCache(std::atomic<int32_t>* site, const char* file) {
   std::string_view module = path.substr(base_start);
   module = module.substr(0, module.find('.'));
   constexpr std::string_view kInlSuffix = "-inl";
-  if (module.size() > kInlSuffix.size() &&
+  if (module.size() >= kInlSuffix.size() &&
       module.substr(module.size() - kInlSuffix.size()) == kInlSuffix) {
     module.remove_suffix(kInlSuffix.size());
   }

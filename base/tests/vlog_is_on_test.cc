@@ -92,10 +92,13 @@ TEST(VLogIsOnTest, PatternWithDirectoryMatchesPathUpToModule) {
   EXPECT_FALSE(IsOn("delta.cc", 1));
 }
 
-TEST(VLogIsOnTest, ShortInlModuleNamesKeepTheirSuffix) {
-  // "-inl" is dropped only from module names longer than 3 characters.
+TEST(VLogIsOnTest, InlSuffixIsDroppedFromEveryModuleName) {
+  // Every name ending in "-inl" is longer than 3 characters, the bare "-inl"
+  // included: it leaves the empty module name.
   SetVLOGLevel("-inl", 1);
-  EXPECT_TRUE(IsOn("dir/-inl.h", 1));
+  EXPECT_FALSE(IsOn("dir/-inl.h", 1));
+  SetVLOGLevel("inldir/", 1);
+  EXPECT_TRUE(IsOn("inldir/-inl.h", 1));
   SetVLOGLevel("ab", 1);
   EXPECT_TRUE(IsOn("ab-inl.h", 1));
 }
