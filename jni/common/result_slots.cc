@@ -15,6 +15,8 @@ void StoreSlot(JNIEnv* env, jobjectArray result, jsize slot, const std::string& 
   jbyteArray array = NewJavaBytes(env, bytes);
   if (array == nullptr) return;
   env->SetObjectArrayElement(result, slot, array);
+  // An array whose element type cannot hold a byte array refuses the store.
+  if (env->ExceptionCheck()) env->ExceptionClear();
   env->DeleteLocalRef(array);
 }
 

@@ -1,6 +1,7 @@
 // Fills the result array of a process or resolve native: slot 0 the output bytes,
 // slot 1 the status record. Only slots that exist are written, and a null array
-// gets nothing, so a short or missing array never raises a Java exception.
+// gets nothing, so a short or missing array, or one that cannot hold byte
+// arrays, never raises a Java exception.
 #ifndef JNI_COMMON_RESULT_SLOTS_H_
 #define JNI_COMMON_RESULT_SLOTS_H_
 

@@ -143,6 +143,11 @@ class TransformProcessorTest {
     TransformProcessor.jni_process(handle, input, three);
     assertArrayEquals(StatusRecords.OK, (byte[]) three[1]);
     assertNull(three[2]);
+    // An array that cannot hold byte arrays gets nothing, and no exception.
+    String[] texts = new String[2];
+    TransformProcessor.jni_process(handle, input, texts);
+    assertNull(texts[0]);
+    assertNull(texts[1]);
   }
 
   @Test

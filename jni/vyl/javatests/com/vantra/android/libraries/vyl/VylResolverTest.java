@@ -292,6 +292,11 @@ class VylResolverTest {
     VylResolver.jni_resolve(handle, tree, new byte[0], three);
     assertArrayEquals(StatusRecords.OK, (byte[]) three[1]);
     assertNull(three[2]);
+    // An array that cannot hold byte arrays gets nothing, and no exception.
+    String[] texts = new String[2];
+    VylResolver.jni_resolve(handle, tree, new byte[0], texts);
+    assertNull(texts[0]);
+    assertNull(texts[1]);
   }
 
   @Test
