@@ -589,6 +589,91 @@ TEST_F(ConverterTest, CollectionOfElements) {
   EXPECT_EQ(collection->section_inset(), nullptr);
 }
 
+// Children that wait on the same stack (commands, texts, images, dimensions)
+// each come back in their own field.
+std::string Command(const std::string& id) {
+  return "{ [vantra.tessel.UpdateEntityCommand.update_entity_command] { identifier: '" + id +
+         "' } }";
+}
+
+TEST_F(ConverterTest, ChildrenSharingAStackLandInTheirOwnFields) {
+  auto id = [&](const fb::Extension* command) {
+    const auto* update =
+        Open<fb::UpdateEntityCommand>(command, UpdateEntityCommand::kUpdateEntityCommandFieldNumber);
+    return update == nullptr ? "<absent>" : AsString(update->identifier());
+  };
+  const auto* commands = Group<fb::CommandProperties>(
+      "[vantra.tessel.CommandProperties.command_properties] { on_tap " + Command("tap") +
+          " on_long_press " + Command("long") + " on_visible " + Command("visible") +
+          " on_first_visible " + Command("first") + " on_hidden " + Command("hidden") + " }",
+      CommandProperties::kCommandPropertiesFieldNumber);
+  EXPECT_EQ(id(commands->on_tap()), "tap");
+  EXPECT_EQ(id(commands->on_long_press()), "long");
+  EXPECT_EQ(id(commands->on_visible()), "visible");
+  EXPECT_EQ(id(commands->on_first_visible()), "first");
+  EXPECT_EQ(id(commands->on_hidden()), "hidden");
+
+  const auto* optimistic = Open<fb::OptimisticUpdateCommand>(
+      Group<fb::CommandProperties>(
+          "[vantra.tessel.CommandProperties.command_properties] { on_tap {"
+          "  [vantra.tessel.OptimisticUpdateCommand.optimistic_update_command] {"
+          "    optimistic_command " +
+              Command("o") + " async_command " + Command("a") + " success_command " +
+              Command("s") + " failure_command " + Command("f") + " } } }",
+          CommandProperties::kCommandPropertiesFieldNumber)
+          ->on_tap(),
+      OptimisticUpdateCommand::kOptimisticUpdateCommandFieldNumber);
+  EXPECT_EQ(id(optimistic->optimistic_command()), "o");
+  EXPECT_EQ(id(optimistic->async_command()), "a");
+  EXPECT_EQ(id(optimistic->success_command()), "s");
+  EXPECT_EQ(id(optimistic->failure_command()), "f");
+
+  const auto* editable = Kind<fb::EditableTextType>(
+      "type { [vantra.tessel.EditableTextType.editable_text_type] { text { content: 't' }"
+      "  placeholder_text { content: 'p' } on_focus " +
+          Command("focus") + " on_blur " + Command("blur") + " on_change " + Command("change") +
+          " on_clear " + Command("clear") + " } }",
+      EditableTextType::kEditableTextTypeFieldNumber);
+  EXPECT_EQ(AsString(editable->text()->content()), "t");
+  EXPECT_EQ(AsString(editable->placeholder_text()->content()), "p");
+  EXPECT_EQ(id(editable->on_focus()), "focus");
+  EXPECT_EQ(id(editable->on_blur()), "blur");
+  EXPECT_EQ(id(editable->on_change()), "change");
+  EXPECT_EQ(id(editable->on_clear()), "clear");
+
+  const auto* expandable = Kind<fb::ExpandableTextType>(
+      "type { [vantra.tessel.ExpandableTextType.expandable_text_type] { text { content: '1' }"
+      "  truncation_text { content: '2' } additional_truncation_text { content: '3' }"
+      "  expand_indicator_text { content: '4' } collapse_indicator_text { content: '5' } } }",
+      ExpandableTextType::kExpandableTextTypeFieldNumber);
+  EXPECT_EQ(AsString(expandable->text()->content()), "1");
+  EXPECT_EQ(AsString(expandable->truncation_text()->content()), "2");
+  EXPECT_EQ(AsString(expandable->additional_truncation_text()->content()), "3");
+  EXPECT_EQ(AsString(expandable->expand_indicator_text()->content()), "4");
+  EXPECT_EQ(AsString(expandable->collapse_indicator_text()->content()), "5");
+
+  const auto* image_type = Kind<fb::ImageType>(
+      "type { [vantra.tessel.ImageType.image_type] { image { sources { url: '1' } }"
+      "  default_image { sources { url: '2' } } error_image { sources { url: '3' } } } }",
+      ImageType::kImageTypeFieldNumber);
+  EXPECT_EQ(AsString(image_type->image()->sources()->Get(0)->url()), "1");
+  EXPECT_EQ(AsString(image_type->default_image()->sources()->Get(0)->url()), "2");
+  EXPECT_EQ(AsString(image_type->error_image()->sources()->Get(0)->url()), "3");
+
+  const auto* layout = Group<fb::LayoutProperties>(
+      "[vantra.tessel.LayoutProperties.layout_properties] { position { top { value: 1 } }"
+      "  height { value: 2 } width { value: 3 } min_width { value: 4 } min_height { value: 5 }"
+      "  max_width { value: 6 } max_height { value: 7 } margin { top { value: 8 } }"
+      "  padding { top { value: 9 } } flex_basis { value: 10 } }",
+      LayoutProperties::kLayoutPropertiesFieldNumber);
+  const fb::Dimension* dimensions[] = {
+      layout->position()->top(), layout->height(),     layout->width(),
+      layout->min_width(),       layout->min_height(), layout->max_width(),
+      layout->max_height(),      layout->margin()->top(), layout->padding()->top(),
+      layout->flex_basis()};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(dimensions[i]->value(), i + 1.0f) << i;
+}
+
 TEST_F(ConverterTest, WalkFailureIsReturned) {
   Status status = Run("child_elements { type {} }");
   EXPECT_EQ(status.code(), quor::kStatusExtensionNotFound);
