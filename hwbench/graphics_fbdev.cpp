@@ -52,8 +52,9 @@ GRSurface* fbdev_alloc_surface(const GRSurface& shape, int pixel_bytes) {
   GRSurface* surface = static_cast<GRSurface*>(malloc(sizeof(GRSurface)));
   if (surface == nullptr) return nullptr;
   *surface = shape;
+  // Same pixel size: the screen's own rows, so that a flip copies it whole.
+  if (pixel_bytes != shape.pixel_bytes) surface->row_bytes = shape.width * pixel_bytes;
   surface->pixel_bytes = pixel_bytes;
-  surface->row_bytes = shape.width * pixel_bytes;
   surface->data = static_cast<unsigned char*>(
       calloc(static_cast<size_t>(surface->height), static_cast<size_t>(surface->row_bytes)));
   if (surface->data == nullptr) {

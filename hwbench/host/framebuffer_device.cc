@@ -34,7 +34,8 @@ class FramebufferNode : public OpenNode {
     width_ = static_cast<int>(config.GetInt("display.width", 720));
     height_ = static_cast<int>(config.GetInt("display.height", 1440));
     bits_per_pixel_ = static_cast<int>(config.GetInt("fb.bits_per_pixel", 32));
-    line_length_ = width_ * bits_per_pixel_ / 8;
+    line_length_ =
+        static_cast<int>(config.GetInt("fb.line_length", width_ * bits_per_pixel_ / 8));
   }
 
   int Ioctl(int fd, unsigned long request, void* arg) override {

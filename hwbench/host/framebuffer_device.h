@@ -2,7 +2,7 @@
 // path in the root (sized by the harness: screens x height x line length), mapped
 // for real by the program. The device answers the screen-information requests
 // from phone.conf (display.width, display.height, fb.bits_per_pixel 32 or 16,
-// fb.screens 1 or 2), pans to the y offset the program asks for, and shows the
+// fb.line_length, by default the row's pixels), pans to the y offset the program asks for, and shows the
 // panned-to screen on the panel; blanking blanks the panel.
 #pragma once
 

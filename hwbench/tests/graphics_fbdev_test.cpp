@@ -18,16 +18,20 @@ int DrawTwoFrames() {
 TEST_F(GraphicsFbdevTest, EachFramebufferShapeShowsWhatWasDrawn) {
   const struct {
     int bits_per_pixel, screens;
-  } cases[] = {{32, 2}, {32, 1}, {16, 2}, {16, 1}};
+    int line_padding;  // bytes past each row's pixels
+  } cases[] = {{32, 2, 0}, {32, 1, 0}, {16, 2, 0}, {16, 1, 0},
+               {32, 2, 64}, {32, 1, 64}, {16, 1, 64}};
   for (const auto& c : cases) {
     harness::PhoneDescription phone;
     phone.width = 480;
     phone.height = 854;
     phone.bits_per_pixel = c.bits_per_pixel;
     phone.framebuffer_screens = c.screens;
+    phone.framebuffer_line_padding = c.line_padding;
     StartPhone(phone);
-    ASSERT_EQ(RunOnPhone(DrawTwoFrames), 0);
-    std::string shape = std::to_string(c.bits_per_pixel) + " bpp, " + std::to_string(c.screens);
+    std::string shape = std::to_string(c.bits_per_pixel) + " bpp, " + std::to_string(c.screens) +
+                        " screens, padding " + std::to_string(c.line_padding);
+    ASSERT_EQ(RunOnPhone(DrawTwoFrames), 0) << shape;
     for (int frame : {1, 2}) {
       host::RgbImage image = Frame(frame);
       EXPECT_EQ(image.width, 480) << shape;

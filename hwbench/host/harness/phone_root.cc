@@ -185,11 +185,13 @@ void PhoneRoot::BuildInputs() const {
 void PhoneRoot::BuildDisplay() const {
   const PhoneDescription& d = description_;
   if (d.display == DisplayKind::kFramebuffer || d.display == DisplayKind::kBoth) {
-    size_t size = static_cast<size_t>(d.width) * d.bits_per_pixel / 8 * d.height *
-                  d.framebuffer_screens;
+    size_t line_length =
+        static_cast<size_t>(d.width) * d.bits_per_pixel / 8 + d.framebuffer_line_padding;
+    size_t size = line_length * d.height * d.framebuffer_screens;
     WriteFile("/dev/graphics/fb0", "");
     fs::resize_file(HostPath("/dev/graphics/fb0"), size);
     AddConfigLine("fb.bits_per_pixel = " + std::to_string(d.bits_per_pixel));
+    AddConfigLine("fb.line_length = " + std::to_string(line_length));
   }
   if (d.display == DisplayKind::kAdf || d.display == DisplayKind::kBoth) {
     for (int n = 0; n < d.adf_devices; ++n) {
