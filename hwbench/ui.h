@@ -91,9 +91,11 @@ void ui_push_result(int index);
 int ui_wait_key(void);
 void ui_clear_key_queue(void);
 
-// The headset media key: 1 when it was pressed within about a second.
-extern volatile int headset_key_wait;
-extern volatile int headset_key_seen;
+// The headset media key: 1 when it was pressed within about a second. While
+// headset_key_wait is set the key is not queued but marks headset_key_seen
+// (both flags are guarded by the key-queue lock).
+extern int headset_key_wait;
+extern int headset_key_seen;
 int wait_headset_key(void);
 
 // Menu keys: the action of a key, and the menu's answer to it (the chosen row,

@@ -13,9 +13,6 @@
 #include "../host/tests/layer_fixture.h"
 #include "menu.h"
 
-// The menu framework owns the support table; this test runs the reader alone.
-support_pair case_support[CASE_SUPPORT_SIZE];
-
 namespace {
 
 struct Key {
