@@ -6,13 +6,9 @@
 #include <stdint.h>
 
 // A test entry function: no arguments; 1 pass, 2 fail (see result.h), and in
-// an automatic sequence 4 or 5 stop the sequence.
+// an automatic sequence the next button and the volume-up key of the
+// operator's button wait (BUTTON_NEXT, BUTTON_VOLUME_UP of ui.h) stop it.
 typedef int (*eng_test_fn)(void);
-
-// Results of an entry function that stop an automatic sequence: the next
-// button and the volume-up key of the operator's button wait.
-#define ENG_STOP_NEXT 4
-#define ENG_STOP_VOLUME_UP 5
 
 // Case ids the automatic sequences run in the background.
 #define CASE_ID_BT 21
@@ -26,7 +22,7 @@ struct menu_info {
   eng_test_fn func;
 };
 
-// One record of the result lists; `text` holds the row shown ("-Test Lcd:PASS").
+// One record of the result lists; `text` holds the row shown ("- Test Lcd:PASS").
 #define RESULT_TEXT_SIZE 64
 struct result_menu_info {
   uint8_t id;
