@@ -81,7 +81,7 @@ void adf_surface_destroy(adf_surface_pdata* surf) {
   memset(surf, 0, sizeof *surf);
 }
 
-// Sets up one device: the interface, its engine and the buffers.
+// Sets up one device: the interface, its engine and the buffers. Logs as adf_init.
 int adf_device_init(adf_pdata* pdata, adf_device* dev) {
   adf_id_t intf_id;
   int err = adf_find_simple_post_configuration(dev, &pdata->format, 1, &intf_id, &pdata->eng_id);
@@ -100,14 +100,14 @@ int adf_device_init(adf_pdata* pdata, adf_device* dev) {
   err = adf_surface_init(pdata, &intf.current_mode, &pdata->surfaces[0]);
   if (err < 0) {
     fprintf(stderr, "allocating surface 0 failed: %s\n", strerror(-err));
-    FACTORY_LOGD("%s: allocating surface 0 failed: %s\n\n", strerror(-err));
+    FACTORY_LOGD_AS("adf_init", "%s: allocating surface 0 failed: %s\n\n", strerror(-err));
     close(pdata->intf_fd);
     pdata->intf_fd = -1;
   } else {
     int err1 = adf_surface_init(pdata, &intf.current_mode, &pdata->surfaces[1]);
     if (err1 < 0) {
       fprintf(stderr, "allocating surface 1 failed: %s\n", strerror(-err1));
-      FACTORY_LOGD("%s: allocating surface 1 failed: %s\n\n", strerror(-err1));
+      FACTORY_LOGD_AS("adf_init", "%s: allocating surface 1 failed: %s\n\n", strerror(-err1));
       memset(&pdata->surfaces[1], 0, sizeof pdata->surfaces[1]);
       pdata->n_surfaces = 1;
     } else {

@@ -57,7 +57,7 @@ TEST_F(GraphicsAdfTest, OneBufferIsPostedAtEveryFlipWhenTheSecondCannotBeAllocat
   StartPhone(AdfPhone({"adf.0.max_buffers = 1"}));
   ASSERT_EQ(RunOnPhone(DrawTwoFrames), 0);
   EXPECT_NE(Stderr().find("allocating surface 1 failed: "), std::string::npos);
-  EXPECT_NE(root().LogText().find("allocating surface 1 failed"), std::string::npos);
+  EXPECT_NE(root().LogText().find("adf_init: allocating surface 1 failed"), std::string::npos);
   host::RgbImage image = Frame(3);
   EXPECT_EQ(image.Pixel(4, 4), (Rgb{255, 0, 0}));
   EXPECT_EQ(image.Pixel(12, 4), (Rgb{0, 0, 255}));
