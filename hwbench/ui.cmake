@@ -14,7 +14,7 @@ target_link_libraries(hwbench_ui PUBLIC hwbench_host)
 
 # The support table belongs to the menu framework; until it is in the program the
 # tests of this area bring their own.
-foreach(name IN ITEMS parse_config ui)
+foreach(name IN ITEMS parse_config ui input)
   add_cc_test(hwbench_${name}_test SOURCES tests/${name}_test.cpp tests/support_table_stand_in.cpp
               LIBS hwbench_ui hwbench_program hwbench_harness hwbench_host)
 endforeach()
