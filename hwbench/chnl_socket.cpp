@@ -31,7 +31,8 @@ int chnl_socket_send(const char* name, const char* socket_name, const char* text
   FACTORY_LOGD_AS(name, "%s: connect <%s> success\n", socket_name);
   FACTORY_LOGD_AS(name, "%s: send <%s> to <%s>...\n", text, socket_name);
   size_t len = strlen(text) + 1;
-  if (write(fd, text, len) == static_cast<ssize_t>(len))
+  // A daemon that has hung up makes this a failed send, not the end of the program.
+  if (send(fd, text, len, MSG_NOSIGNAL) == static_cast<ssize_t>(len))
     FACTORY_LOGD_AS(name, "%s: send AT cmd success!\n");
   else
     FACTORY_LOGE_AS(name, "%s: send AT cmd failed[%d][%s][%d]\n");

@@ -2,6 +2,7 @@
 // receives over its local socket, and what happens when none listens.
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,10 +19,11 @@
 namespace {
 
 // Serves the local socket `name` of the root: every connection's bytes are
-// kept, one string per connection.
+// kept, one string per connection. A peer that hangs up closes each
+// connection as soon as it has taken it, reading nothing.
 class SocketPeer {
  public:
-  SocketPeer(const std::string& path) {
+  explicit SocketPeer(const std::string& path, bool hang_up = false) : hang_up_(hang_up) {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -45,6 +47,10 @@ class SocketPeer {
     for (;;) {
       int conn = accept(fd_, nullptr, nullptr);
       if (conn < 0) return;
+      if (hang_up_) {
+        __real_close(conn);
+        continue;
+      }
       std::string got;
       char buf[256];
       for (ssize_t n; (n = __real_read(conn, buf, sizeof(buf))) > 0;) got.append(buf, n);
@@ -53,6 +59,7 @@ class SocketPeer {
       received_.push_back(got);
     }
   }
+  bool hang_up_;
   int fd_;
   std::thread thread_;
   std::mutex lock_;
@@ -77,6 +84,18 @@ TEST_F(ChnlSocketTest, FlushSendsEachTextWithItsZeroByte) {
   EXPECT_EQ(cnxd, (std::vector<std::string>{std::string("wcn poweron", 12),
                                             std::string("wcn at+flushwcnlog", 19)}));
   EXPECT_EQ(modem_log, (std::vector<std::string>{std::string("SAVE_LAST_LOG WCN", 18)}));
+}
+
+// A daemon that hangs up before the text is written makes the write fail;
+// the sender reports that and goes on, it does not take the program down.
+TEST_F(ChnlSocketTest, APeerThatHangsUpDoesNotEndTheProgram) {
+  SocketPeer peer(root().SimPath("sockets/cnxd"), /*hang_up=*/true);
+  int status = WaitStatusOfChild([] {
+    for (int i = 0; i < 20; i++) {
+      if (wcn_send_at("wcn poweron") != 0) _exit(1);
+    }
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(ChnlSocketTest, NoDaemonGivesUpAfterTenTries) {
