@@ -3,8 +3,10 @@
 #
 # Generates C++ for the given .proto files with protoc (the repo root is the import
 # root, so each descriptor is named by its repo path) into an OBJECT library, so
-# every generated file is kept at link time. The files are also recorded for the
-# Java schema jar that the JVM tests build their messages with.
+# every generated file is kept at link time. The C++ is generated from a descriptor
+# set rather than from the sources, so that the compiled-in descriptors record the
+# JSON name of every field. The files are also recorded for the Java schema jar
+# that the JVM tests build their messages with.
 #
 # DROP_IMPORTS names build-time files (declarations of custom options) that PROTOS
 # import: the generated descriptors keep the option values but neither the files
@@ -16,24 +18,7 @@ get_target_property(PROTOBUF_PROTO_DIR protobuf::libprotobuf INTERFACE_INCLUDE_D
 
 function(add_proto_library target)
   cmake_parse_arguments(ARG "" "" "PROTOS;DEPS;DROP_IMPORTS" ${ARGN})
-  set(srcs)
-  set(per_file_protos ${ARG_PROTOS})
-  if(ARG_DROP_IMPORTS)
-    _add_proto_sources_without_imports(srcs)
-    set(per_file_protos)
-  endif()
-  foreach(proto ${per_file_protos})
-    string(REGEX REPLACE "\\.proto$" "" stem ${proto})
-    set(cc ${PROTO_GEN_DIR}/${stem}.pb.cc)
-    set(h ${PROTO_GEN_DIR}/${stem}.pb.h)
-    add_custom_command(
-      OUTPUT ${cc} ${h}
-      COMMAND ${PROTOC} -I${CMAKE_SOURCE_DIR} --cpp_out=${PROTO_GEN_DIR} ${proto}
-      DEPENDS ${CMAKE_SOURCE_DIR}/${proto}
-      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-      COMMENT "protoc ${proto}")
-    list(APPEND srcs ${cc})
-  endforeach()
+  _add_proto_sources_from_descriptor_set(srcs)
   add_library(${target} OBJECT ${srcs})
   target_include_directories(${target} PUBLIC ${PROTO_GEN_DIR})
   # Generated code never logs on the request path.
@@ -48,9 +33,10 @@ function(add_proto_library target)
   set_property(GLOBAL APPEND PROPERTY ALL_SCHEMA_PROTOS ${ARG_PROTOS} ${ARG_DROP_IMPORTS})
 endfunction()
 
-# Generates the C++ of ARG_PROTOS from their descriptor set with ARG_DROP_IMPORTS
-# removed (a helper of add_proto_library, sharing its arguments).
-function(_add_proto_sources_without_imports out_srcs)
+# Generates the C++ of ARG_PROTOS from their descriptor set (protoc writes the JSON
+# names into a set, not into code generated from sources), with ARG_DROP_IMPORTS
+# removed when given (a helper of add_proto_library, sharing its arguments).
+function(_add_proto_sources_from_descriptor_set out_srcs)
   set(full_set ${PROTO_GEN_DIR}/${target}.full.desc)
   set(kept_set ${PROTO_GEN_DIR}/${target}.desc)
   set(srcs)
@@ -75,13 +61,22 @@ function(_add_proto_sources_without_imports out_srcs)
     DEPENDS ${files}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "protoc descriptor set of ${target}")
-  add_custom_command(
-    OUTPUT ${outputs}
-    COMMAND proto_drop_imports ${full_set} ${kept_set} ${ARG_DROP_IMPORTS}
-    COMMAND ${PROTOC} --descriptor_set_in=${kept_set} --cpp_out=${PROTO_GEN_DIR} ${ARG_PROTOS}
-    DEPENDS ${full_set} proto_drop_imports
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "protoc C++ of ${target}")
+  if(ARG_DROP_IMPORTS)
+    add_custom_command(
+      OUTPUT ${outputs}
+      COMMAND proto_drop_imports ${full_set} ${kept_set} ${ARG_DROP_IMPORTS}
+      COMMAND ${PROTOC} --descriptor_set_in=${kept_set} --cpp_out=${PROTO_GEN_DIR} ${ARG_PROTOS}
+      DEPENDS ${full_set} proto_drop_imports
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      COMMENT "protoc C++ of ${target}")
+  else()
+    add_custom_command(
+      OUTPUT ${outputs}
+      COMMAND ${PROTOC} --descriptor_set_in=${full_set} --cpp_out=${PROTO_GEN_DIR} ${ARG_PROTOS}
+      DEPENDS ${full_set}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      COMMENT "protoc C++ of ${target}")
+  endif()
   set(${out_srcs} ${srcs} PARENT_SCOPE)
 endfunction()
 

@@ -1,6 +1,7 @@
 // What the compiled-in descriptors of the UI and style-sheet schemas record: file
 // conventions, explicit defaults and deprecated marks, declaration orders, and the
 // keyword option of enum values, whose declaring file is not compiled in.
+#include <cctype>
 #include <functional>
 #include <map>
 #include <set>
@@ -128,6 +129,52 @@ TEST(UiSchemaFiles, NoFieldIsRequiredAndEveryFieldRecordsItsJsonName) {
     EXPECT_TRUE(field.has_json_name()) << field.name();
   }
   EXPECT_EQ(file.message_type(0).field(13).json_name(), "flexShrink");
+}
+
+// The lowerCamelCase form of a field name, as protobuf derives a JSON name.
+std::string LowerCamelCase(const std::string& name) {
+  std::string json;
+  bool capitalize_next = false;
+  for (char c : name) {
+    if (c == '_') {
+      capitalize_next = true;
+    } else {
+      json += capitalize_next ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      capitalize_next = false;
+    }
+  }
+  return json;
+}
+
+void ExpectJsonNames(const std::string& scope,
+                     const google::protobuf::RepeatedPtrField<google::protobuf::FieldDescriptorProto>& fields) {
+  for (const auto& field : fields) {
+    EXPECT_TRUE(field.has_json_name()) << scope << "." << field.name();
+    EXPECT_EQ(field.json_name(), LowerCamelCase(field.name())) << scope << "." << field.name();
+  }
+}
+
+void ExpectJsonNames(const std::string& scope, const google::protobuf::DescriptorProto& message) {
+  const std::string name = scope + "." + message.name();
+  ExpectJsonNames(name, message.field());
+  ExpectJsonNames(name, message.extension());
+  for (const auto& nested : message.nested_type()) ExpectJsonNames(name, nested);
+}
+
+// Every schema file compiled in here (UI, style-sheet and Quor), not only those
+// built with the keyword option.
+TEST(SchemaFiles, EmbeddedDescriptorsRecordTheJsonNameOfEveryField) {
+  std::vector<std::string> names;
+  DescriptorPool::internal_generated_database()->FindAllFileNames(&names);
+  int schema_files = 0;
+  for (const std::string& name : names) {
+    if (name.rfind("google/protobuf/", 0) == 0) continue;
+    ++schema_files;
+    const FileDescriptorProto file = EmbeddedDescriptor(name);
+    ExpectJsonNames(name, file.extension());
+    for (const auto& message : file.message_type()) ExpectJsonNames(name, message);
+  }
+  EXPECT_EQ(schema_files, 47 + 1 + 11);
 }
 
 TEST(UiSchemaFiles, OnlyTheseFieldsDeclareADefault) {
