@@ -146,8 +146,9 @@ std::string LowerCamelCase(const std::string& name) {
   return json;
 }
 
-void ExpectJsonNames(const std::string& scope,
-                     const google::protobuf::RepeatedPtrField<google::protobuf::FieldDescriptorProto>& fields) {
+using FieldProtos = google::protobuf::RepeatedPtrField<google::protobuf::FieldDescriptorProto>;
+
+void ExpectJsonNames(const std::string& scope, const FieldProtos& fields) {
   for (const auto& field : fields) {
     EXPECT_TRUE(field.has_json_name()) << scope << "." << field.name();
     EXPECT_EQ(field.json_name(), LowerCamelCase(field.name())) << scope << "." << field.name();

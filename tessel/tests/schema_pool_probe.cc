@@ -3,10 +3,11 @@
 // to the generated descriptor pool and every extension they register, in order;
 // SchemaPoolReport() returns those records with what the pool then holds.
 //
-// Report lines:
-//   file <name> <import>...      one per added file, in the order of adding
+// Report lines, the file and extension lines interleaved in the order in which the
+// additions and registrations happened:
+//   file <name> <import>...      one per added file
 //   extension <number> <extendee> <type> <field type> <repeated> <packed>
-//                                one per registration, in order
+//                                one per registration
 //   missing <name>               an added file that the pool cannot build
 //   pool_files <count>           files in the generated database
 //   identifier_properties <yes|no>   a Properties parsed here sees the extension
@@ -51,6 +52,12 @@ std::vector<RegisteredExtension>& RegisteredExtensions() {
   return *extensions;
 }
 
+// The order of additions and registrations: true for a file, false for an extension.
+std::vector<bool>& AdditionIsFile() {
+  static auto* order = new std::vector<bool>;
+  return *order;
+}
+
 std::string DescribeFile(const AddedFile& added) {
   google::protobuf::FileDescriptorProto file;
   if (!file.ParseFromArray(added.encoded, added.size)) return "file <unparsable>\n";
@@ -74,15 +81,20 @@ bool ParsedPropertiesSeeIdentifierProperties() {
                  .identifier() == "probe";
 }
 
+std::string DescribeExtension(const RegisteredExtension& extension) {
+  return "extension " + std::to_string(extension.number) + " " +
+         extension.extendee->GetTypeName() + " " + extension.prototype->GetTypeName() + " " +
+         std::to_string(extension.field_type) + " " + std::to_string(extension.is_repeated) +
+         " " + std::to_string(extension.is_packed) + "\n";
+}
+
 std::string BuildReport() {
   std::string report;
-  for (const AddedFile& added : AddedFiles()) report += DescribeFile(added);
-  for (const RegisteredExtension& extension : RegisteredExtensions()) {
-    report += "extension " + std::to_string(extension.number) + " " +
-              extension.extendee->GetTypeName() + " " + extension.prototype->GetTypeName() +
-              " " + std::to_string(extension.field_type) + " " +
-              std::to_string(extension.is_repeated) + " " + std::to_string(extension.is_packed) +
-              "\n";
+  size_t next_file = 0;
+  size_t next_extension = 0;
+  for (bool is_file : AdditionIsFile()) {
+    report += is_file ? DescribeFile(AddedFiles()[next_file++])
+                      : DescribeExtension(RegisteredExtensions()[next_extension++]);
   }
   std::vector<std::string> names;
   google::protobuf::DescriptorPool::internal_generated_database()->FindAllFileNames(&names);
@@ -100,6 +112,7 @@ void __real__ZN6google8protobuf14DescriptorPool24InternalAddGeneratedFileEPKvi(c
 void __wrap__ZN6google8protobuf14DescriptorPool24InternalAddGeneratedFileEPKvi(
     const void* encoded, int size) {
   AddedFiles().push_back({encoded, size});
+  AdditionIsFile().push_back(true);
   __real__ZN6google8protobuf14DescriptorPool24InternalAddGeneratedFileEPKvi(encoded, size);
 }
 
@@ -109,6 +122,7 @@ void __wrap__ZN6google8protobuf8internal12ExtensionSet24RegisterMessageExtension
     const MessageLite* extendee, int number, unsigned char type, bool is_repeated,
     bool is_packed, const MessageLite* prototype, VerifyFunction verify) {
   RegisteredExtensions().push_back({extendee, number, type, is_repeated, is_packed, prototype});
+  AdditionIsFile().push_back(false);
   __real__ZN6google8protobuf8internal12ExtensionSet24RegisterMessageExtensionEPKNS0_11MessageLiteEihbbS5_PFPKcS7_PNS1_12ParseContextEE(
       extendee, number, type, is_repeated, is_packed, prototype, verify);
 }
