@@ -65,8 +65,8 @@ static bool cmdline_modem_shutdown() {
 // Blocks until the modem control service reports "Modem Alive", reconnecting
 // (10 ms apart, without limit) whenever the connection fails or closes.
 static void detect_modem_control() {
-  FACTORY_LOGD("%s: try to connect socket %s...\n", MODEM_CONTROL_SOCKET);
   for (;;) {
+    FACTORY_LOGD("%s: try to connect socket %s...\n", MODEM_CONTROL_SOCKET);
     int fd;
     do {
       usleep(MODEM_RETRY_US);

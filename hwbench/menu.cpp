@@ -99,11 +99,11 @@ void config_supported_item() {
                 "%s: suggest test supported: [%d]:%s\n");
 }
 
-int menu_run_timed(const menu_info* row) {
+int menu_run_timed(const char* name, const menu_info* row) {
   time_t start = time(nullptr);
   int result = row->func();
-  FACTORY_LOGD("%s: ********* %s Test Time: %ds *********\n", row->title,
-            static_cast<int>(time(nullptr) - start));
+  FACTORY_LOGD_AS(name, "%s: ********* %s Test Time: %ds *********\n", row->title,
+                  static_cast<int>(time(nullptr) - start));
   return result;
 }
 
@@ -123,7 +123,7 @@ static void run_menu_loop(const char* name, unsigned flags) {
     const menu_info* item = &cur_menu->rows[row];
     if (item->func != nullptr && (flags & LOOP_TIMED)) {
       FACTORY_LOGD_AS(name, "%s: enter function:%s\n", item->title);
-      menu_run_timed(item);
+      menu_run_timed(name, item);
     } else if (item->func != nullptr) {
       item->func();
     }

@@ -109,8 +109,9 @@ void config_supported_item();
 // both result files.
 void updata_test_result(int menu_id, bool save);
 
-// Runs a row's test and logs the seconds it took; its result.
-int menu_run_timed(const menu_info* row);
+// Runs a row's test and logs the seconds it took under `name` (the list or
+// sequence that ran it); its result.
+int menu_run_timed(const char* name, const menu_info* row);
 
 // Menu loops (rows of the root menu); each returns 0.
 int show_pcba_test_menu();

@@ -119,7 +119,7 @@ static int run_auto_test(const char* name, uint8_t board) {
     }
     if (list[i].func == nullptr) continue;
     FACTORY_LOGD_AS(name, "%s: mmitest Do id=%d\n", list[i].id);
-    int result = menu_run_timed(&list[i]);
+    int result = menu_run_timed(name, &list[i]);
     gr_color(0, 0, 0, 255);
     gr_clear();
     if (stops_sequence(result)) {

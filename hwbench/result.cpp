@@ -116,7 +116,7 @@ static void load_image(int fd, const char* path, uint8_t* image, const char* fai
   uint8_t buffer[RESULT_IMAGE_SIZE];
   ssize_t len = read_image(fd, buffer);
   if (len != RESULT_IMAGE_SIZE) {
-    FACTORY_LOGE(fail_fmt, path, static_cast<int>(len));
+    FACTORY_LOGE_AS("read_bin", fail_fmt, path, static_cast<int>(len));
     return;
   }
   memcpy(image, buffer, RESULT_IMAGE_SIZE);

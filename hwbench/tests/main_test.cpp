@@ -118,6 +118,8 @@ TEST(ModemWaitTest, WaitsForModemAliveAndSurvivesAPeerThatCloses) {
       [&] { return phone.CountLog("connect socket control_modem success") == 2; },
       harness::milliseconds(5000)));
   EXPECT_EQ(phone.CountLog("mmitest start ui_init!!"), 0);
+  // Each new connection starts with the same announcement.
+  EXPECT_EQ(phone.CountLog("detect_modem_control: try to connect socket control_modem..."), 2);
 
   control.Say("state: Modem Alive\n");
   ASSERT_TRUE(phone.WaitForRootMenu());

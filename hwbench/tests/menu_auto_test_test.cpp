@@ -38,6 +38,7 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   ExpectInOrder(phone.root.LogText(),
                 {"PCBA_auto_all_test: mmitest pmenu[0].title=> Test TP",
                  "PCBA_auto_all_test: mmitest Do id=1", "test_tp_start is not built yet",
+                 "PCBA_auto_all_test: ********* > Test TP Test Time: ",
                  "PCBA_auto_all_test: mmitest Do id=3", "test_key_start is not built yet",
                  "PCBA_auto_all_test: mmitest break, id=14",
                  "PCBA_auto_all_test: mmitest Do id=13", "test_headset_start is not built yet",

@@ -142,7 +142,7 @@ TEST(SingleTestListTest, RunsTheChosenItemAndTimesIt) {
   // Not built yet: it says so on the screen and records nothing.
   ASSERT_TRUE(phone.WaitForScreen("This test is not built yet."));
   EXPECT_NE(phone.LastScreenWith("This test is not built yet.")->FindText("> Test Key"), nullptr);
-  ASSERT_TRUE(phone.WaitForLog("********* > Test Key Test Time: "));
+  ASSERT_TRUE(phone.WaitForLog("show_pcba_test_menu: ********* > Test Key Test Time: "));
   EXPECT_TRUE(phone.WaitForLog("show_pcba_test_menu: enter function:> Test Key"));
   // The list comes back once the key queue was emptied behind the test.
   phone.MarkScreen();

@@ -72,7 +72,7 @@ TEST_F(ResultImageTest, ReadBinTakesOnlyWholeImages) {
   read_bin();
   EXPECT_EQ(std::string(reinterpret_cast<char*>(phone_result_image), RESULT_IMAGE_SIZE), whole);
   EXPECT_EQ(pcba_result_image[7], 9);  // the short file left it
-  EXPECT_NE(root().LogText().find("read /productinfo/PCBAtest.txt failed, len = 200"),
+  EXPECT_NE(root().LogText().find("read_bin: read /productinfo/PCBAtest.txt failed, len = 200"),
             std::string::npos);
   // The lock is free again on every path.
   EXPECT_EQ(pthread_mutex_trylock(&result_image_lock), 0);

@@ -41,7 +41,7 @@ TEST(ResultFilesTest, ExistingFilesAreLeftAsTheyAre) {
   EXPECT_EQ(phone.root.ReadFile(bench::kBoardFile), board);
   EXPECT_EQ(phone.root.ReadFile(bench::kPhoneFile), truncated);
   // The short file is not taken for an image.
-  EXPECT_TRUE(phone.WaitForLog("read /productinfo/wholephonetest.txt failed,len = 100"));
+  EXPECT_TRUE(phone.WaitForLog("read_bin: read /productinfo/wholephonetest.txt failed,len = 100"));
 }
 
 TEST(ResultFilesTest, AProductInfoFolderThatCannotBeSetUpCreatesNoFiles) {
