@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzzers from the tests' fixture builders: Quor
 // programs with their inputs, style sheets with element trees and models, UI
-// trees, and math expressions. Run once by hand when the fixtures change:
+// trees, math expressions and scripts. Run once by hand when the fixtures change:
 //   fuzz_seed_writer <repo>/fuzz/corpus
 #include <cstdio>
 #include <cstring>
@@ -247,6 +247,34 @@ std::vector<Seed> MathSeeds() {
   return seeds;
 }
 
+// --- JSContext natives: the JVM tests' scripts ---
+
+std::vector<Seed> ScriptSeeds() {
+  // A leading even byte: one UTF-16 unit per byte.
+  const std::vector<std::pair<std::string, std::string>> scripts = {
+      {"globals", "var answer = 6 * 7; var doubled = answer * 2;"},
+      {"throws", "var before = 'set'; throw new Error('boom'); var after = 1;"},
+      {"syntax-error", "var broken = 1; var = ;"},
+      {"empty", ""},
+      {"arrow-map", "var list = [1, 2, 3].map(x => x * 2);"},
+      {"json", "var o = JSON.parse('{\"a\": [1, {\"b\": null}]}'); JSON.stringify(o);"},
+      {"class", "class A { constructor(x) { this.x = x; } get y() { return this.x + 1; } }"
+                " var a = new A(1); a.y;"},
+      {"regexp", "var m = /(\\d+)-(\\w*)/.exec('12-ab'); m[2];"},
+  };
+  std::vector<Seed> seeds;
+  for (const auto& [name, script] : scripts) seeds.push_back({name, std::string(1, '\0') + script});
+  // A leading odd byte: UTF-16LE units, here a surrogate pair and a lone surrogate
+  // inside a string literal.
+  std::string units;
+  for (char16_t unit : std::u16string(u"var text = '\xD83D\xDE00\xD800';")) {
+    units += static_cast<char>(unit & 0xff);
+    units += static_cast<char>(unit >> 8);
+  }
+  seeds.push_back({"utf16-surrogates", std::string(1, '\1') + units});
+  return seeds;
+}
+
 bool WriteSeeds(const std::filesystem::path& folder, const std::vector<Seed>& seeds) {
   std::filesystem::create_directories(folder);
   for (const Seed& seed : seeds) {
@@ -270,7 +298,8 @@ int main(int argc, char** argv) {
   const bool written = WriteSeeds(corpus / "transform_processor", vantra::fuzz::ProcessorSeeds()) &&
                        WriteSeeds(corpus / "resolver", vantra::fuzz::ResolverSeeds()) &&
                        WriteSeeds(corpus / "converter", vantra::fuzz::ConverterSeeds()) &&
-                       WriteSeeds(corpus / "math_evaluator", vantra::fuzz::MathSeeds());
+                       WriteSeeds(corpus / "math_evaluator", vantra::fuzz::MathSeeds()) &&
+                       WriteSeeds(corpus / "js_context", vantra::fuzz::ScriptSeeds());
   if (!written) {
     std::cerr << "could not write the seeds under " << corpus << "\n";
     return 1;

@@ -67,7 +67,9 @@ struct eng_callbacks {
 // Index of each list in the array eng_modules_load fills.
 enum { ENG_LIST_MODULES = 0, ENG_LIST_CALLBACKS = 1, ENG_LIST_COUNT = 2 };
 
-typedef enum { CHNL_DIAG = 0, CHNL_AT = 1 } CHNL_TYPE;
+// Fixed to int: modules may pass any number, and an unknown one must reach
+// chnl_send's error path as a valid value rather than as undefined behaviour.
+typedef enum : int { CHNL_DIAG = 0, CHNL_AT = 1 } CHNL_TYPE;
 
 // Loads every module of the directory and appends what it registers.
 int eng_modules_load(list_head lists[ENG_LIST_COUNT]);

@@ -11,13 +11,19 @@
 #include "real_libc.h"
 #include "root_path.h"
 
+// FreeType's handle types, declared as its headers do, so the stand-in has FT_New_Face's
+// exact type: a call through a pointer of another function type is undefined.
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
 namespace {
 
-// FreeType's FT_New_Face(library, path, face index, face out), without its headers.
-using NewFaceFn = int (*)(void* library, const char* path, long index, void** face);
+// FT_New_Face(library, path, face index, face out), without FreeType's headers.
+using NewFaceFn = int (*)(FT_LibraryRec_* library, const char* path, long index,
+                          FT_FaceRec_** face);
 std::atomic<NewFaceFn> real_new_face{nullptr};
 
-int MappedNewFace(void* library, const char* path, long index, void** face) {
+int MappedNewFace(FT_LibraryRec_* library, const char* path, long index, FT_FaceRec_** face) {
   std::string mapped = host::MapPath(path ? path : "");
   return real_new_face.load()(library, path ? mapped.c_str() : nullptr, index, face);
 }

@@ -1,0 +1,155 @@
+package com.vantra.android.libraries.quor;
+
+import static com.vantra.android.libraries.testing.StatusRecords.assertStatus;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.google.protobuf.ByteString;
+import com.orbanet.android.libraries.tessel.internal.jni.PbToFb;
+import com.vantra.android.libraries.testing.QuorPrograms;
+import com.vantra.android.libraries.testing.ResidentMemory;
+import com.vantra.android.libraries.vyl.VylResolver;
+import java.io.IOException;
+import java.nio.ByteBuffer;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+import vantra.quor.QuorTransform.Transform;
+import vantra.tessel.AttributedStringOuterClass.AttributedString;
+import vantra.tessel.ComponentTypeOuterClass.Model;
+import vantra.tessel.ElementOuterClass.Element;
+import vantra.tessel.IdentifierPropertiesOuterClass.IdentifierProperties;
+import vantra.tessel.PropertiesOuterClass.Properties;
+import vantra.tessel.TextTypeOuterClass.TextType;
+import vantra.tessel.TypeOuterClass.Type;
+import vantra.tessel.vyl.ast.VylAst.CSSRule;
+import vantra.tessel.vyl.ast.VylAst.CSSSelector;
+import vantra.tessel.vyl.ast.VylAst.CSSSimpleSelector;
+import vantra.tessel.vyl.ast.VylAst.CSSStyleRule;
+import vantra.tessel.vyl.ast.VylAst.CSSTagSelector;
+import vantra.tessel.vyl.ast.VylAst.VYLDocument;
+
+/**
+ * One JVM making 100,000 process, resolve and convert calls, the way a long-lived
+ * application does: the process's resident size must stay flat once warmed up.
+ */
+class LongRunMemoryTest {
+  private static final int CALLS = 100_000;
+  private static final int WARM_UP_CALLS = 20_000;
+  private static final int SAMPLE_EVERY = 10_000;
+  // Any per-call leak of a buffer, a message or a builder adds far more than this over
+  // 100,000 calls; allocator slack and the JIT stay well below it.
+  private static final long ALLOWED_GROWTH = 8L << 20;
+  private static final int OK = 0;
+  private static final int ELEMENT_FIELD = 1;
+  private static final int PROPERTIES_FIELD = 2;
+  private static final int IDENTIFIER_PROPERTIES_FIELD = 183314536;
+  private static final int TAG_NAME_FIELD = 4;
+
+  @BeforeAll
+  static void loadLibraries() {
+    System.loadLibrary("quor");
+    System.loadLibrary("vyl");
+  }
+
+  /** A tree of text elements whose children the style sheet renames. */
+  private static Element tree() {
+    Element.Builder root = Element.newBuilder().setKey("root");
+    for (int i = 0; i < 20; i++) {
+      TextType text =
+          TextType.newBuilder()
+              .setText(AttributedString.newBuilder().setContent("text of child " + i))
+              .build();
+      root.addChildElements(
+          Element.newBuilder()
+              .setKey("child" + i)
+              .setType(Type.newBuilder().setExtension(TextType.textType, text))
+              .setProperties(
+                  Properties.newBuilder()
+                      .setExtension(
+                          IdentifierProperties.identifierProperties,
+                          IdentifierProperties.newBuilder().setTagName("label").build())));
+    }
+    return root.build();
+  }
+
+  /** Renames every "label" element to "title". */
+  private static VYLDocument styleSheet() {
+    Transform rename =
+        QuorPrograms.withOutput(
+            QuorPrograms.appendFields(
+                QuorPrograms.inputField(ELEMENT_FIELD),
+                QuorPrograms.messageWith(
+                    PROPERTIES_FIELD,
+                    QuorPrograms.messageWith(
+                        IDENTIFIER_PROPERTIES_FIELD,
+                        QuorPrograms.messageWith(
+                            TAG_NAME_FIELD,
+                            QuorPrograms.constantBytes(ByteString.copyFromUtf8("title")))))));
+    CSSSelector label =
+        CSSSelector.newBuilder()
+            .setSimpleSelector(
+                CSSSimpleSelector.newBuilder()
+                    .setTagSelector(CSSTagSelector.newBuilder().setIdentifier("label")))
+            .build();
+    return VYLDocument.newBuilder()
+        .addRules(
+            CSSRule.newBuilder()
+                .setStyleRule(CSSStyleRule.newBuilder().addSelectors(label).setTransform(rename)))
+        .build();
+  }
+
+  /** Runs process, resolve and convert once each, checking each succeeded. */
+  private static void callEachOnce(
+      long processor, long resolver, byte[] tree, byte[] model, ByteBuffer direct) {
+    Object[] result = new Object[2];
+    TransformProcessor.jni_process(processor, tree, result);
+    assertStatus(OK, "", result[1]);
+    VylResolver.jni_resolve(resolver, tree, model, result);
+    assertStatus(OK, "", result[1]);
+    assertEquals(OK, PbToFb.convert(direct, result));
+  }
+
+  @Test
+  void memoryStaysFlatOver100000CallsOfEachNative() throws IOException {
+    byte[] tree = tree().toByteArray();
+    byte[] model = Model.getDefaultInstance().toByteArray();
+    ByteBuffer direct = ByteBuffer.allocateDirect(tree.length);
+    direct.put(tree).flip();
+    long processor =
+        TransformProcessor.jni_newTransformProcessor(
+            QuorPrograms.withOutput(QuorPrograms.input()).toByteArray());
+    long resolver = VylResolver.jni_newVylResolver(styleSheet().toByteArray());
+    try {
+      // The JVM's first full collection sets up tables it keeps: have it before the
+      // baseline, as every sample below follows one.
+      System.gc();
+      for (int i = 0; i < WARM_UP_CALLS; i++) {
+        callEachOnce(processor, resolver, tree, model, direct);
+      }
+      System.gc();
+      long start = ResidentMemory.bytes();
+      long highest = start;
+      StringBuilder samples = new StringBuilder();
+      for (int i = 1; i <= CALLS; i++) {
+        callEachOnce(processor, resolver, tree, model, direct);
+        if (i % SAMPLE_EVERY == 0) {
+          System.gc();
+          long now = ResidentMemory.bytes();
+          highest = Math.max(highest, now);
+          samples.append(String.format(" %d:%.1fMB", i, now / 1048576.0));
+        }
+      }
+      long end = ResidentMemory.bytes();
+      System.out.printf(
+          "resident after warm-up %.1f MB, after %d calls of each native %.1f MB (highest %.1f"
+              + " MB); samples%s%n",
+          start / 1048576.0, CALLS, end / 1048576.0, highest / 1048576.0, samples);
+      assertTrue(
+          highest - start < ALLOWED_GROWTH,
+          "process grew by " + (highest - start) + " bytes over " + CALLS + " calls");
+    } finally {
+      TransformProcessor.jni_releaseTransformProcessor(processor);
+      VylResolver.jni_releaseVylResolver(resolver);
+    }
+  }
+}
