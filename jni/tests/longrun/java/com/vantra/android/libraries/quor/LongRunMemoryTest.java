@@ -34,7 +34,8 @@ import vantra.tessel.vyl.ast.VylAst.VYLDocument;
  */
 class LongRunMemoryTest {
   private static final int CALLS = 100_000;
-  private static final int WARM_UP_CALLS = 20_000;
+  // Until the JIT has compiled the loop its compiler's memory comes and goes.
+  private static final int WARM_UP_CALLS = 30_000;
   private static final int SAMPLE_EVERY = 10_000;
   // Any per-call leak of a buffer, a message or a builder adds far more than this over
   // 100,000 calls; allocator slack and the JIT stay well below it.
@@ -120,30 +121,29 @@ class LongRunMemoryTest {
             QuorPrograms.withOutput(QuorPrograms.input()).toByteArray());
     long resolver = VylResolver.jni_newVylResolver(styleSheet().toByteArray());
     try {
-      // The JVM's first full collection sets up tables it keeps: have it before the
-      // baseline, as every sample below follows one.
-      System.gc();
       for (int i = 0; i < WARM_UP_CALLS; i++) {
         callEachOnce(processor, resolver, tree, model, direct);
       }
-      System.gc();
-      long start = ResidentMemory.bytes();
-      long highest = start;
+      // Every sample follows a full collection and one block of calls: right after a
+      // collection alone the JVM's own native memory is briefly lower, so the baseline is
+      // the first sample, and the 100,000 measured calls come after it.
+      long start = -1;
+      long highest = 0;
       StringBuilder samples = new StringBuilder();
-      for (int i = 1; i <= CALLS; i++) {
-        callEachOnce(processor, resolver, tree, model, direct);
-        if (i % SAMPLE_EVERY == 0) {
-          System.gc();
-          long now = ResidentMemory.bytes();
-          highest = Math.max(highest, now);
-          samples.append(String.format(" %d:%.1fMB", i, now / 1048576.0));
+      for (int i = 0; i <= CALLS; i += SAMPLE_EVERY) {
+        for (int j = 0; j < SAMPLE_EVERY; j++) {
+          callEachOnce(processor, resolver, tree, model, direct);
         }
+        System.gc();
+        long now = ResidentMemory.bytes();
+        if (start < 0) start = now;
+        highest = Math.max(highest, now);
+        samples.append(String.format(" %d:%.1fMB", i, now / 1048576.0));
       }
-      long end = ResidentMemory.bytes();
       System.out.printf(
-          "resident after warm-up %.1f MB, after %d calls of each native %.1f MB (highest %.1f"
-              + " MB); samples%s%n",
-          start / 1048576.0, CALLS, end / 1048576.0, highest / 1048576.0, samples);
+          "resident at the baseline %.1f MB, highest over the next %d calls of each native"
+              + " %.1f MB; samples%s%n",
+          start / 1048576.0, CALLS, highest / 1048576.0, samples);
       assertTrue(
           highest - start < ALLOWED_GROWTH,
           "process grew by " + (highest - start) + " bytes over " + CALLS + " calls");
