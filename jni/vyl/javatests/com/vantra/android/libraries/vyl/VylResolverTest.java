@@ -7,11 +7,11 @@ import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.google.protobuf.ByteString;
 import com.google.protobuf.CodedInputStream;
 import com.google.protobuf.ExtensionRegistry;
 import com.vantra.android.libraries.testing.QuorPrograms;
 import com.vantra.android.libraries.testing.StatusRecords;
+import com.vantra.android.libraries.testing.StyleRules;
 import java.io.IOException;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
@@ -40,10 +40,7 @@ class VylResolverTest {
   private static final int ENGINE_ERROR = 8001;
   private static final int ELEMENT_FIELD = 1;
   private static final int MODEL_FIELD = 2;
-  private static final int PROPERTIES_FIELD = 2;
   private static final int CHILDREN_FIELD = 3;
-  private static final int IDENTIFIER_PROPERTIES_FIELD = 183314536;
-  private static final int TAG_NAME_FIELD = 4;
 
   private static final ExtensionRegistry REGISTRY = ExtensionRegistry.newInstance();
 
@@ -65,15 +62,7 @@ class VylResolverTest {
   // Rules and documents.
 
   private static Transform setTagName(String tag) {
-    return QuorPrograms.withOutput(
-        QuorPrograms.appendFields(
-            QuorPrograms.inputField(ELEMENT_FIELD),
-            QuorPrograms.messageWith(
-                PROPERTIES_FIELD,
-                QuorPrograms.messageWith(
-                    IDENTIFIER_PROPERTIES_FIELD,
-                    QuorPrograms.messageWith(
-                        TAG_NAME_FIELD, QuorPrograms.constantBytes(ByteString.copyFromUtf8(tag)))))));
+    return StyleRules.setTagName(tag);
   }
 
   private static Transform wrapInParent() {

@@ -4,10 +4,10 @@ import static com.vantra.android.libraries.testing.StatusRecords.assertStatus;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.google.protobuf.ByteString;
 import com.orbanet.android.libraries.tessel.internal.jni.PbToFb;
 import com.vantra.android.libraries.testing.QuorPrograms;
 import com.vantra.android.libraries.testing.ResidentMemory;
+import com.vantra.android.libraries.testing.StyleRules;
 import com.vantra.android.libraries.vyl.VylResolver;
 import java.io.IOException;
 import java.nio.ByteBuffer;
@@ -41,10 +41,6 @@ class LongRunMemoryTest {
   // 100,000 calls; allocator slack and the JIT stay well below it.
   private static final long ALLOWED_GROWTH = 8L << 20;
   private static final int OK = 0;
-  private static final int ELEMENT_FIELD = 1;
-  private static final int PROPERTIES_FIELD = 2;
-  private static final int IDENTIFIER_PROPERTIES_FIELD = 183314536;
-  private static final int TAG_NAME_FIELD = 4;
 
   @BeforeAll
   static void loadLibraries() {
@@ -75,17 +71,7 @@ class LongRunMemoryTest {
 
   /** Renames every "label" element to "title". */
   private static VYLDocument styleSheet() {
-    Transform rename =
-        QuorPrograms.withOutput(
-            QuorPrograms.appendFields(
-                QuorPrograms.inputField(ELEMENT_FIELD),
-                QuorPrograms.messageWith(
-                    PROPERTIES_FIELD,
-                    QuorPrograms.messageWith(
-                        IDENTIFIER_PROPERTIES_FIELD,
-                        QuorPrograms.messageWith(
-                            TAG_NAME_FIELD,
-                            QuorPrograms.constantBytes(ByteString.copyFromUtf8("title")))))));
+    Transform rename = StyleRules.setTagName("title");
     CSSSelector label =
         CSSSelector.newBuilder()
             .setSimpleSelector(
