@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <optional>
 #include <string>
 
+#include "benchmarks/timing_reporter.h"
 #include "tessel/pb_to_fb/converter.h"
 
 namespace vantra::tessel::pb_to_fb {
@@ -158,34 +159,20 @@ BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndConvert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseConvertAndCopy)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+void PrintRatio(const benchmarks::TimingReporter& reporter, const char* name, const char* base) {
+  if (std::optional<double> ratio = reporter.Ratio(name, base)) {
+    std::printf("  %-24s / %-20s %6.2f\n", name, base, *ratio);
   }
+}
 
-  void PrintRatios() const {
-    auto ratio = [&](const char* name, const char* base) {
-      auto a = times_.find(name);
-      auto b = times_.find(base);
-      if (a == times_.end() || b == times_.end()) return;
-      std::printf("  %-24s / %-20s %6.2f\n", name, base, a->second / b->second);
-    };
-    std::printf("\nTree of %d elements, %zu bytes serialized. Time ratios:\n",
-                kContainers * (kChildrenPerContainer + 1), TreeBytes().size());
-    ratio("BM_Convert", "BM_ProtobufParse");
-    ratio("BM_ParseAndConvert", "BM_ProtobufParse");
-    ratio("BM_ParseConvertAndCopy", "BM_ParseAndConvert");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+// Prints the time ratios of the conversion steps after every run.
+void PrintRatios(const benchmarks::TimingReporter& reporter) {
+  std::printf("\nTree of %d elements, %zu bytes serialized. Time ratios:\n",
+              kContainers * (kChildrenPerContainer + 1), TreeBytes().size());
+  PrintRatio(reporter, "BM_Convert", "BM_ProtobufParse");
+  PrintRatio(reporter, "BM_ParseAndConvert", "BM_ProtobufParse");
+  PrintRatio(reporter, "BM_ParseConvertAndCopy", "BM_ParseAndConvert");
+}
 
 }  // namespace
 }  // namespace vantra::tessel::pb_to_fb
@@ -193,9 +180,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vantra::tessel::pb_to_fb::RatioReporter reporter;
+  benchmarks::TimingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  vantra::tessel::pb_to_fb::PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

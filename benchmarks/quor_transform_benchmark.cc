@@ -4,10 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "benchmarks/timing_reporter.h"
 #include "quor/cc/transform_processor.h"
 #include "quor/proto/quor_ast.pb.h"
 
@@ -108,36 +109,19 @@ BENCHMARK(BM_ProtobufParseSerialize)->Apply(InputSizes);
 BENCHMARK(BM_IdentityProgram)->Apply(InputSizes);
 BENCHMARK(BM_MapProgram)->Apply(InputSizes);
 
-// Console output plus, at the end, each program's time over the baseline's
-// for the same input size.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    std::printf("\nTime ratio to protobuf parse + serialize of the same bytes:\n");
-    for (const char* program : {"BM_IdentityProgram", "BM_MapProgram"}) {
-      for (int64_t size : kInputSizes) {
-        const std::string suffix = "/" + std::to_string(size);
-        auto engine = times_.find(program + suffix);
-        auto baseline = times_.find("BM_ProtobufParseSerialize" + suffix);
-        if (engine == times_.end() || baseline == times_.end()) continue;
-        std::printf("  %-20s %9lld bytes: %8.2f\n", program, static_cast<long long>(size),
-                    engine->second / baseline->second);
-      }
+// Prints each program's time over the baseline's for the same input size.
+void PrintRatios(const benchmarks::TimingReporter& reporter) {
+  std::printf("\nTime ratio to protobuf parse + serialize of the same bytes:\n");
+  for (const char* program : {"BM_IdentityProgram", "BM_MapProgram"}) {
+    for (int64_t size : kInputSizes) {
+      const std::string suffix = "/" + std::to_string(size);
+      std::optional<double> ratio =
+          reporter.Ratio(program + suffix, "BM_ProtobufParseSerialize" + suffix);
+      if (!ratio) continue;
+      std::printf("  %-20s %9lld bytes: %8.2f\n", program, static_cast<long long>(size), *ratio);
     }
   }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 }  // namespace vantra::quor
@@ -145,9 +129,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vantra::quor::RatioReporter reporter;
+  benchmarks::TimingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  vantra::quor::PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

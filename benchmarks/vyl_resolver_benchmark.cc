@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "benchmarks/timing_reporter.h"
 #include "tessel/proto/element.pb.h"
 #include "tessel/proto/properties/identifier_properties.pb.h"
 #include "tessel/proto/types/component_type.pb.h"
@@ -134,44 +134,26 @@ BENCHMARK(BM_Resolve)
     ->Args({10000, 1000})
     ->Unit(benchmark::kMillisecond);
 
-// Prints, after the usual table, each resolve against the baseline of its tree size.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const std::string name = run.benchmark_name();
-      const double time = run.GetAdjustedRealTime();
-      if (name.rfind("BM_ParseAndSerialize/", 0) == 0) {
-        baselines_[name.substr(name.find('/') + 1)] = time;
-      } else if (name.rfind("BM_Resolve/", 0) == 0) {
-        resolves_.emplace_back(name, time);
-      }
+// Prints each resolve against the baseline of its tree size.
+void PrintRatios(const benchmarks::TimingReporter& reporter) {
+  const std::string kResolve = "BM_Resolve/";
+  for (const auto& [name, time] : reporter.times()) {
+    if (name.rfind(kResolve, 0) != 0) continue;
+    const std::string rest = name.substr(kResolve.size());
+    const std::string elements = rest.substr(0, rest.find('/'));
+    if (std::optional<double> ratio = reporter.Ratio(name, "BM_ParseAndSerialize/" + elements)) {
+      std::printf("%s: %.2fx protobuf parse+serialize of the same tree\n", name.c_str(), *ratio);
     }
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [name, time] : resolves_) {
-      const std::string rest = name.substr(name.find('/') + 1);
-      const std::string elements = rest.substr(0, rest.find('/'));
-      auto baseline = baselines_.find(elements);
-      if (baseline == baselines_.end()) continue;
-      std::printf("%s: %.2fx protobuf parse+serialize of the same tree\n", name.c_str(),
-                  time / baseline->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> baselines_;
-  std::vector<std::pair<std::string, double>> resolves_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchmarks::TimingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }
