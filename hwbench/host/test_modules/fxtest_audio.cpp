@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "at_commands.h"
-#include "eng_modules.h"
 #include "fxtest_log.h"
+#include "modem/at_commands.h"
+#include "modem/eng_modules.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -3,9 +3,9 @@
 // empty, and registers a callback with an empty description.
 #include <string.h>
 
-#include "at_commands.h"
-#include "eng_modules.h"
 #include "fxtest_log.h"
+#include "modem/at_commands.h"
+#include "modem/eng_modules.h"
 
 static int fxtest_bad_cmd(const char* req, char* rsp) {
   fxtest_log("fxtest_bad", req);

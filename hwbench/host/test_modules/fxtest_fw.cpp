@@ -2,9 +2,9 @@
 // description "send at command" and checks it by sending "AT".
 #include <stdio.h>
 
-#include "at_commands.h"
-#include "eng_modules.h"
 #include "fxtest_log.h"
+#include "modem/at_commands.h"
+#include "modem/eng_modules.h"
 
 static const char kName[] = "fxtest_fw";
 

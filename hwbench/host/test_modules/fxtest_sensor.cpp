@@ -2,9 +2,9 @@
 // register_this_module.
 #include <stdio.h>
 
-#include "at_commands.h"
-#include "eng_modules.h"
 #include "fxtest_log.h"
+#include "modem/at_commands.h"
+#include "modem/eng_modules.h"
 
 static int fxtest_sensor_cali(const char* req, char* rsp) {
   fxtest_log("fxtest_sensor", req);

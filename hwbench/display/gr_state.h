@@ -1,0 +1,24 @@
+// Global state of the drawing area, shared by the drawing code, the back-ends and
+// the text renderer.
+#pragma once
+
+#include "display/graphics.h"
+
+extern GRSurface* gr_draw;          // the surface being drawn
+extern gr_backend_ops* gr_backend;  // the back-end in use
+extern int s_rotate_type;           // GR_ROTATE_*, from ro.sf.hwrotation
+extern int gr_tp_flag_value;        // the draw-in-place flag (gr_tp_flag)
+
+// The current colour.
+extern unsigned char gr_current_r, gr_current_g, gr_current_b, gr_current_a;
+
+// The current colour as 0xRRGGBBAA, for the screen journal.
+uint32_t gr_current_rgba(void);
+// Writes colour (r, g, b) with coverage `a` (0..255) over the pixel at `px`.
+void gr_blend_pixel(unsigned char* px, unsigned a);
+
+#include <pthread.h>
+
+// Serialises glyph rendering. Error-checking, so that a thread being stopped while
+// it may hold the lock can unlock it safely (EPERM when it does not hold it).
+extern pthread_mutex_t gr_glyph_lock;

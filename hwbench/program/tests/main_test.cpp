@@ -1,0 +1,162 @@
+// Program start on the simulated phone: the start-up order, the wait for the
+// modem on "control_modem", and the modem feedback ports.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/bench_phone.h"
+
+namespace {
+
+using bench::Phone;
+using bench::Support;
+
+// Where each start-up line first appears in the log.
+size_t At(const std::string& log, const std::string& text) { return log.find(text); }
+
+TEST(StartUpTest, BringsThePartsUpInOrder) {
+  Phone phone(Support{{1, 1}});
+  phone.Start();
+  std::string log = phone.root.LogText();
+  const std::vector<std::string> order = {
+      "main: ==== factory test start ====",
+      "factrory_parse_cmdline: cmdline 'modem=' is not exist",
+      "main: mmitest start ui_init!!",
+      "test_tel_init: n=2 tel_autofeedback_port[0] =/dev/stty_w0",
+      "test_tel_init: n=2 tel_autofeedback_port[1] =/dev/stty_w3",
+      "PCBA test supported: [1]:> Test TP",
+      "set_menu: ROOT_MENU: item_total = 11, page_total = 1",
+      "main: native mmi: show root menu",
+  };
+  size_t last = 0;
+  for (const std::string& line : order) {
+    size_t at = At(log, line);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_GE(at, last) << line;
+    last = at;
+  }
+  EXPECT_TRUE(phone.WaitForLog("test_printlog_thread: test_printlog_thread start"));
+  EXPECT_EQ(At(log, "try to connect socket"), std::string::npos);
+  // Ports that are missing are logged once a second by their drains.
+  EXPECT_TRUE(phone.WaitForLog("test_tel_init: open readback channel 0 faild"));
+  EXPECT_TRUE(phone.WaitForLog("read stty_lte0 length error"));
+}
+
+TEST(StartUpTest, AnLteModemUsesItsOwnFeedbackPortsAndDrainsThem) {
+  harness::PhoneDescription description = bench::Describe({});
+  description.properties["persist.modem.l.enable"] = "1";
+  Phone phone(description);
+  // The ports exist (as pipes that stay quiet): the drains read them.
+  ASSERT_EQ(mkfifo(phone.root.HostPath("/dev/stty_lte0").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(phone.root.HostPath("/dev/stty_lte3").c_str(), 0666), 0);
+  phone.Start();
+  EXPECT_TRUE(phone.WaitForLog("tel_autofeedback_port[0] =/dev/stty_lte0"));
+  EXPECT_TRUE(phone.WaitForLog("tel_autofeedback_port[1] =/dev/stty_lte3"));
+  EXPECT_EQ(phone.CountLog("open readback channel"), 0);
+}
+
+// A Unix socket standing in for the modem control service.
+class ModemControl {
+ public:
+  explicit ModemControl(const harness::PhoneRoot& root) {
+    std::string path = root.SimPath("sockets/control_modem");
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listener_, 4);
+  }
+  ~ModemControl() {
+    Hang();
+    close(listener_);
+  }
+  // Takes the program's next connection; false when none came within 5 s.
+  bool Accept() {
+    pollfd waiting = {listener_, POLLIN, 0};
+    if (poll(&waiting, 1, 5000) != 1) return false;
+    peer_ = accept(listener_, nullptr, nullptr);
+    return peer_ >= 0;
+  }
+  void Say(const std::string& text) {
+    ASSERT_EQ(write(peer_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void Hang() {
+    if (peer_ >= 0) close(peer_);
+    peer_ = -1;
+  }
+
+ private:
+  int listener_ = -1;
+  int peer_ = -1;
+};
+
+TEST(ModemWaitTest, WaitsForModemAliveAndSurvivesAPeerThatCloses) {
+  harness::PhoneDescription description = bench::Describe({});
+  // The last word of the line: its value ends at the newline.
+  description.cmdline = "console=ttyS1 modem=shutdown";
+  Phone phone(description);
+  phone.Start(1, false);
+  ASSERT_TRUE(phone.WaitForLog("detect_modem_control: try to connect socket control_modem..."));
+  ASSERT_TRUE(phone.WaitForLog("connect socket control_modem control_fd=-1"));
+
+  ModemControl control(phone.root);
+  ASSERT_TRUE(control.Accept());
+  ASSERT_TRUE(phone.WaitForLog("connect socket control_modem success"));
+  control.Say("Modem Booting");
+  ASSERT_TRUE(phone.WaitForLog("detect_modem_control: read numRead=13, buf=Modem Booting"));
+  control.Hang();
+  ASSERT_TRUE(control.Accept());  // the program comes back
+  ASSERT_TRUE(harness::WaitUntil(
+      [&] { return phone.CountLog("connect socket control_modem success") == 2; },
+      harness::milliseconds(5000)));
+  EXPECT_EQ(phone.CountLog("mmitest start ui_init!!"), 0);
+  // Each new connection starts with the same announcement.
+  EXPECT_EQ(phone.CountLog("detect_modem_control: try to connect socket control_modem..."), 2);
+
+  control.Say("state: Modem Alive\n");
+  ASSERT_TRUE(phone.WaitForRootMenu());
+  std::string log = phone.root.LogText();
+  EXPECT_LT(At(log, "buf=Modem Booting"), At(log, "mmitest start ui_init!!"));
+  EXPECT_EQ(At(log, "buf=state: Modem Alive"), std::string::npos);
+}
+
+struct CmdlineCase {
+  const char* name;
+  const char* cmdline;
+  bool waits;
+};
+
+class CmdlineTest : public testing::TestWithParam<CmdlineCase> {};
+
+TEST_P(CmdlineTest, OnlyShutdownWaitsForTheModem) {
+  harness::PhoneDescription description = bench::Describe({});
+  description.cmdline = GetParam().cmdline;
+  Phone phone(description);
+  phone.Start(20, false);
+  if (GetParam().waits) {
+    EXPECT_TRUE(phone.WaitForLog("try to connect socket control_modem"));
+    EXPECT_FALSE(phone.program->WaitForLog("mmitest start ui_init!!", harness::milliseconds(300)));
+  } else {
+    EXPECT_TRUE(phone.WaitForRootMenu());
+    EXPECT_EQ(phone.CountLog("try to connect socket"), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CmdlineTest,
+    testing::Values(CmdlineCase{"ShutdownInTheMiddle", "modem=shutdown console=ttyS1", true},
+                    CmdlineCase{"ShutdownLast", "console=ttyS1 modem=shutdown", true},
+                    CmdlineCase{"OtherValue", "console=ttyS1 modem=normal", false},
+                    CmdlineCase{"LongerValue", "console=ttyS1 modem=shutdownx", false},
+                    CmdlineCase{"NoModemWord", "console=ttyS1", false}),
+    [](const testing::TestParamInfo<CmdlineCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The automatic sequences on the simulated phone: the supported items in
+// sequence order, the pre-test report, the retest of failed items and the
+// result file written at the end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/bench_phone.h"
+
+namespace {
+
+using bench::Phone;
+using bench::ResultImage;
+using bench::Support;
+
+// Lcd, TP, Key, Sdcard (a pre-test), Headset, WiFi and GPS (pre-tests).
+const Support kSupport = {{0, 1}, {1, 1}, {3, 1}, {13, 1}, {14, 1}, {22, 1}, {23, 1}};
+
+// Where each line first appears in the log, in the order given.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+  size_t last = 0;
+  for (const std::string& line : lines) {
+    size_t at = log.find(line, last);
+    ASSERT_NE(at, std::string::npos) << line;
+    last = at;
+  }
+}
+
+TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
+  harness::PhoneDescription description = bench::Describe(kSupport);
+  std::string stored = ResultImage(bench::kBoardKind, kSupport, {{1, 1}, {3, 1}});
+  description.files[bench::kBoardFile] = stored;
+  Phone phone(description);
+  phone.Start();
+  phone.ChooseRoot(bench::kBoardAuto);
+  ASSERT_TRUE(phone.WaitForTitle("> Multi Test Report"));
+  ExpectInOrder(phone.root.LogText(),
+                {"PCBA_auto_all_test: mmitest pmenu[0].title=> Test TP",
+                 "PCBA_auto_all_test: mmitest Do id=1", "test_tp_start is not built yet",
+                 "PCBA_auto_all_test: ********* > Test TP Test Time: ",
+                 "PCBA_auto_all_test: mmitest Do id=3", "test_key_start is not built yet",
+                 "PCBA_auto_all_test: mmitest break, id=14",
+                 "PCBA_auto_all_test: mmitest Do id=13", "test_headset_start is not built yet",
+                 "PCBA_auto_all_test: mmitest break, id=22",
+                 "PCBA_auto_all_test: mmitest break, id=23"});
+  EXPECT_EQ(phone.CountLog("test_lcd_start"), 0);  // no board item
+  // The background threads ran what the configuration supports.
+  EXPECT_TRUE(phone.WaitForLog("eng_bt_wifi_start: ==== eng_bt_wifi_start ===="));
+  EXPECT_TRUE(phone.WaitForLog("eng_wifi_scan_start: not built yet"));
+  EXPECT_TRUE(phone.WaitForLog("eng_bt_wifi_start: ==== eng_bt_wifi_end ===="));
+  EXPECT_TRUE(phone.WaitForLog("test_gps_open: gps open error = -1"));
+  EXPECT_EQ(phone.CountLog("eng_bt_scan_start"), 0);
+
+  // Pre-tests that are not built report FAIL, in table order, in red.
+  ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+  const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+  ASSERT_NE(report, nullptr);
+  const char* rows[] = {" Test Sdcard: FAIL", " Test WiFi: FAIL", " Test GPS: FAIL"};
+  int last_y = 0;
+  for (const char* row : rows) {
+    const harness::JournalEntry* entry = report->FindText(row);
+    ASSERT_NE(entry, nullptr) << row;
+    EXPECT_EQ(entry->rgba, 0xFF0000FFu) << row;
+    EXPECT_GT(entry->y, last_y) << row;
+    last_y = entry->y;
+  }
+  EXPECT_EQ(report->FindText(" Test SIM Card: FAIL"), nullptr);
+
+  // "Back": no retest; the board file is written with its overall byte.
+  ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
+  phone.Back();
+  ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
+  EXPECT_EQ(phone.CountLog("retest fail cases"), 0);
+  std::string written = phone.root.ReadFile(bench::kBoardFile);
+  EXPECT_EQ(written.substr(0, 255), stored.substr(0, 255));
+  EXPECT_EQ(static_cast<int>(written[255]), 0);  // Headset and the pre-tests untested
+}
+
+// The retest runs every failed entry of the sequence's list, the first one too.
+TEST(AutoTestTest, RetestRunsTheFailedItemsFromTheFirstEntry) {
+  struct Sequence {
+    int row;
+    const char* name;
+    const char* file;
+    int kind;
+    const char* first;  // the first entry's entry function
+  };
+  const Sequence sequences[] = {
+      {bench::kBoardAuto, "PCBA_auto_all_test", bench::kBoardFile, bench::kBoardKind,
+       "test_tp_start"},
+      {bench::kPhoneAuto, "auto_all_test", bench::kPhoneFile, bench::kPhoneKind,
+       "test_lcd_start"},
+  };
+  for (const Sequence& s : sequences) {
+    SCOPED_TRACE(s.name);
+    const Support support = {{0, 1}, {1, 1}, {3, 1}};
+    harness::PhoneDescription description = bench::Describe(support);
+    // The first entry and Key failed before; TP of the phone passed.
+    description.files[s.file] =
+        ResultImage(s.kind, support, {{0, 2}, {1, s.kind == bench::kBoardKind ? 2 : 1}, {3, 2}});
+    Phone phone(description);
+    phone.Start();
+    phone.ChooseRoot(s.row);
+    ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
+    phone.TouchNext();
+    ASSERT_TRUE(phone.WaitForLog(std::string(s.name) + ": mmitest retest fail cases!"));
+    ASSERT_TRUE(phone.WaitForLog(std::string(s.file) + " pcba_phone"));
+    EXPECT_EQ(phone.CountLog(std::string(s.first) + " is not built yet"), 2);
+    EXPECT_EQ(phone.CountLog("test_key_start is not built yet"), 2);
+    if (s.kind == bench::kPhoneKind) {
+      EXPECT_EQ(phone.CountLog("test_tp_start is not built yet"), 1);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Screen geometry and the drawing helpers every screen of hwbench is made of:
+// background, title band, page mark, text rows and the button bar.
+#include "ui/ui.h"
+
+#include <math.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "common/factory_log.h"
+#include "display/events.h"
+#include "display/gr_text.h"
+#include "display/graphics.h"
+#include "ui/input.h"
+
+int text_size;
+int row_height;
+int item_height;
+int title_height;
+int button_width;
+int button_height;
+int max_items;
+int max_rows;
+int pass_disabled;
+
+pthread_mutex_t ui_screen_lock = PTHREAD_MUTEX_INITIALIZER;
+
+namespace {
+
+struct rgb {
+  unsigned char r, g, b;
+};
+
+const rgb kBackground = {33, 16, 28};
+const rgb kTitleBand = {62, 10, 51};
+const rgb kTitleText = {235, 214, 228};
+const rgb kHighlight = {201, 143, 182};
+const rgb kWhite = {255, 255, 255};
+const rgb kRed = {255, 0, 0};
+const rgb kGreen = {0, 255, 0};
+const rgb kBlue = {0, 0, 255};
+const rgb kYellow = {255, 255, 0};
+const rgb kDark = {17, 9, 14};
+const rgb kBlack = {0, 0, 0};
+
+// Geometry in font units u (min(width, height) / 20).
+const int kUnitsPerShortSide = 20;
+const double kRowUnits = 1.3;
+const double kItemUnits = 2.2;
+const double kTitleUnits = 3.3;
+const int kButtonsPerShortSide = 4;
+const double kButtonAspect = 0.8;
+// Longer text is not drawn past this many bytes.
+const int kTextMax = 255;
+const int kPageMarkMax = 9;
+
+void set_rgb(const rgb& c) { gr_color(c.r, c.g, c.b, 255); }
+
+// Sets the geometry of a width x height screen.
+void ui_set_geometry(int width, int height) {
+  int short_side = width < height ? width : height;
+  text_size = short_side / kUnitsPerShortSide;
+  row_height = static_cast<int>(text_size * kRowUnits);
+  item_height = static_cast<int>(text_size * kItemUnits);
+  title_height = static_cast<int>(text_size * kTitleUnits);
+  button_width = short_side / kButtonsPerShortSide;
+  button_height = static_cast<int>(button_width * kButtonAspect);
+  max_items = (height - button_height - title_height) / item_height;
+  max_rows = (height - button_height - title_height) / row_height;
+}
+
+// Baseline of text row `row`; row 2 is the first under the title.
+int row_baseline(int row) {
+  return title_height + row_height * (row - 2) + (row_height + text_size) / 2;
+}
+
+// One button of the bar: a rectangle from x1, one button wide, with its label
+// centred in white.
+void draw_button(int x1, const rgb& colour, const char* label) {
+  int height = gr_fb_height();
+  set_rgb(colour);
+  gr_fill(x1, height - button_height, x1 + button_width, height);
+  set_rgb(kWhite);
+  gr_text(x1 + (button_width - get_string_room_size(label)) / 2,
+          height - (button_height - text_size) / 2, label);
+}
+
+}  // namespace
+
+void ui_init(void) {
+  FACTORY_LOGD("%s: mmitest ui_init!!\n");
+  gr_init();
+  ev_init();
+  FACTORY_LOGD("%s: mmitest lcd_size=%d*%d\n", gr_fb_width(), gr_fb_height());
+  ui_set_geometry(gr_fb_width(), gr_fb_height());
+  freetype_setsize(text_size);
+  FACTORY_LOGD("%s: mmitest max_rows=%d,max_items=%d\n", max_rows, max_items);
+  input_thread_start();
+}
+
+void ui_set_color(int code) {
+  switch (code) {
+    case CL_WHITE:
+    case CL_WHITE_ALT: set_rgb(kWhite); break;
+    case CL_RED: set_rgb(kRed); break;
+    case CL_BLUE: set_rgb(kBlue); break;
+    case CL_GREEN: set_rgb(kGreen); break;
+    case CL_YELLOW: set_rgb(kYellow); break;
+    case CL_SCREEN_BG: set_rgb(kBackground); break;
+    case CL_TITLE_BG: set_rgb(kTitleBand); break;
+    case CL_TITLE_FG: set_rgb(kTitleText); break;
+    case CL_MENU_HL: set_rgb(kHighlight); break;
+    case CL_DARK: set_rgb(kDark); break;
+    default: set_rgb(kBlack); break;
+  }
+}
+
+void ui_fill_screen(unsigned char r, unsigned char g, unsigned char b) {
+  gr_color(r, g, b, 255);
+  gr_clear();
+}
+
+// The caller holds the screen lock.
+static void draw_background_locked(void) {
+  ui_fill_screen(kBackground.r, kBackground.g, kBackground.b);
+}
+
+void ui_fill_locked(void) {
+  pthread_mutex_lock(&ui_screen_lock);
+  draw_background_locked();
+  pthread_mutex_unlock(&ui_screen_lock);
+}
+
+void ui_show_title(const char* title) {
+  set_rgb(kTitleBand);
+  gr_fill(0, 0, gr_fb_width(), title_height);
+  set_rgb(kTitleText);
+  gr_text(0, (title_height + text_size) / 2, title);
+}
+
+void ui_show_page(unsigned page, unsigned total) {
+  if (page > kPageMarkMax || total > kPageMarkMax) return;
+  // " / P " with the page digit and the total digit in its blanks: "1/2P ".
+  char mark[] = " / P ";
+  mark[0] = static_cast<char>('0' + page);
+  mark[2] = static_cast<char>('0' + total);
+  freetype_setsize(text_size / 2);
+  set_rgb(kTitleText);
+  gr_text(gr_fb_width() - get_string_room_size(mark), title_height - text_size / 4, mark);
+  freetype_setsize(text_size);
+}
+
+int ui_show_text(int row, int col, const char* text) {
+  if (text == nullptr) return row;
+  char line[kTextMax + 1];
+  strncpy(line, text, kTextMax);
+  line[kTextMax] = '\0';
+  const char* rest = line;
+  while (rest != nullptr && *rest != '\0') {
+    const char* left = gr_text(col * text_size, row_baseline(row), rest);
+    row++;
+    // Not even the first glyph fits from this column: stop rather than loop.
+    if (left == rest) break;
+    rest = left;
+  }
+  return row;
+}
+
+void ui_clear_rows(int row, int count) {
+  int top = title_height + row_height * (row - 2);
+  set_rgb(kBackground);
+  gr_fill(0, top, gr_fb_width(), top + row_height * count);
+}
+
+void ui_show_button(const char* pass, const char* next, const char* fail) {
+  int width = gr_fb_width();
+  int height = gr_fb_height();
+  if (pass != nullptr) {
+    draw_button(0, kGreen, pass);
+  } else if (pass_disabled) {
+    set_rgb(kBackground);
+    gr_fill(0, height - button_height, button_width, height);
+  }
+  if (fail != nullptr) draw_button(width - button_width, kRed, fail);
+  if (next != nullptr) draw_button((width - button_width) / 2, kBlue, next);
+}
+
+void ui_draw_line_mid(int x1, int y1, int x2, int y2) {
+  int dx = x2 - x1;
+  int dy = y2 - y1;
+  int steps = abs(dx) > abs(dy) ? abs(dx) : abs(dy);
+  if (steps == 0) {
+    gr_draw_point(x1, y1);
+    return;
+  }
+  for (int i = 0; i <= steps; i++) {
+    gr_draw_point(x1 + static_cast<int>(lround(static_cast<double>(dx) * i / steps)),
+                  y1 + static_cast<int>(lround(static_cast<double>(dy) * i / steps)));
+  }
+}
