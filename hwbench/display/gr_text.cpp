@@ -23,7 +23,7 @@ constexpr const char kFreeTypeLibrary[] = "/system/lib/libft2.so";
 constexpr const char kFontCollection[] = "/system/fonts/NotoSansCJK-Regular.ttc";
 constexpr int kFontFaceIndex = 2;  // the collection's simplified Chinese face
 constexpr int kMaxGlyphSide = 1000;
-constexpr int kBoldStrength = 4;   // font units (1/64 pixel) per pixel of font size
+constexpr int kBoldStrength = 4;   // 1/64 pixels per pixel of the font unit
 constexpr int kRenderBold = 1;
 
 // The FreeType calls the program uses, bound at run time.
@@ -46,6 +46,7 @@ bool ft_bound = false;
 FT_Library ft_library = nullptr;
 FT_Face ft_face = nullptr;
 int font_size = 0;
+int font_unit = 0;  // 0 until set: the font size stands in
 int render_mode = 0;
 
 template <typename Fn>
@@ -85,8 +86,11 @@ void text_blend(const glyph* g, int x, int y) {
   }
 }
 
-// Half the font size: the width of a blank.
-int blank_advance(void) { return font_size / 2; }
+// The font unit, which blanks and emboldening follow whatever size is drawn.
+int current_unit(void) { return font_unit > 0 ? font_unit : font_size; }
+
+// Half the font unit: the width of a blank.
+int blank_advance(void) { return current_unit() / 2; }
 
 void journal_drawn(int x, int y, const char* text, const char* stop) {
   if (stop > text) screen_journal_text(x, y, gr_current_rgba(), std::string(text, stop).c_str());
@@ -122,6 +126,8 @@ int freetype_init(void) {
   return 0;
 }
 
+void freetype_setunit(int px) { font_unit = px; }
+
 void freetype_setsize(int px) {
   FACTORY_LOGD("%s: set font size = %d\n", px);
   font_size = px;
@@ -146,7 +152,7 @@ int freetype(int charcode, struct glyph* out) {
     FACTORY_LOGE("%s: Load_Glyph error, err = %d[%d][%s][%d]\n", err);
   } else {
     if (render_mode & kRenderBold) {
-      ft.Outline_Embolden(&ft_face->glyph->outline, kBoldStrength * font_size);
+      ft.Outline_Embolden(&ft_face->glyph->outline, kBoldStrength * current_unit());
     }
     if (ft.Get_Glyph(ft_face->glyph, &g) == 0 &&
         ft.Glyph_To_Bitmap(&g, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {

@@ -16,6 +16,10 @@ const char* gr_text(int x, int y, const char* text);
 
 int freetype_init(void);
 void freetype_setsize(int px);
+// The font unit in pixels: a blank advances half of it and bold text is
+// emboldened by it whatever size the text is drawn at. Until it is set the
+// font size stands in for it.
+void freetype_setunit(int px);
 // Bit 0 set: bold.
 void set_render_mode(int mode);
 int freetype(int charcode, struct glyph* out);

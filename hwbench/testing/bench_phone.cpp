@@ -93,7 +93,7 @@ bool Phone::WaitForFrame(bool (Phone::*shows)(const harness::JournalFrame&, cons
         }
         return false;
       },
-      harness::milliseconds(5000));
+      harness::kPatience);
 }
 
 bool Phone::WaitForScreen(const std::string& text) { return WaitForFrame(&Phone::Shows, text); }

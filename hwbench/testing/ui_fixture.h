@@ -17,11 +17,14 @@
 #include "testing/program_fixture.h"
 #include "virtual_clock.h"
 
+// The real-time limit of the operator's waits (see harness::kPatience).
+constexpr int kPatienceMs = 30000;
+
 class UiTest : public ProgramTest {
  protected:
   // From inside a run: waits (real time) until the log holds `count` lines that
   // contain `text`.
-  static bool WaitForLogLines(const std::string& text, int count, int limit_ms = 5000) {
+  static bool WaitForLogLines(const std::string& text, int count, int limit_ms = kPatienceMs) {
     for (int waited = 0; waited < limit_ms; waited++) {
       if (LogLines(text) >= count) return true;
       __real_usleep(1000);

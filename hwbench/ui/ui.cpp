@@ -93,6 +93,7 @@ void ui_init(void) {
   ev_init();
   FACTORY_LOGD("%s: mmitest lcd_size=%d*%d\n", gr_fb_width(), gr_fb_height());
   ui_set_geometry(gr_fb_width(), gr_fb_height());
+  freetype_setunit(text_size);
   freetype_setsize(text_size);
   FACTORY_LOGD("%s: mmitest max_rows=%d,max_items=%d\n", max_rows, max_items);
   input_thread_start();

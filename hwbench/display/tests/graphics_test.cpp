@@ -152,7 +152,7 @@ TEST_F(GraphicsTest, TheProgramBringsItsScreenUpOnTheSimulatedPhone) {
   ASSERT_TRUE(program.WaitForLog("main: ==== factory test start ===="));
   ASSERT_TRUE(program.WaitForLog("freetype_init: total face nums = "));
   ASSERT_TRUE(harness::WaitUntil([&] { return Stdout().find("framebuffer: ") != std::string::npos; },
-                                 harness::milliseconds(5000)));
+                                 harness::kPatience));
   EXPECT_NE(Stdout().find("(720 x 1440)"), std::string::npos);
   EXPECT_TRUE(program.Running());  // it never leaves by itself
 }

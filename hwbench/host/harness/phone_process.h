@@ -16,6 +16,10 @@ namespace harness {
 
 using std::chrono::milliseconds;
 
+// The real-time limit of a wait for something the program will do: generous,
+// since a loaded machine can run the program far slower than its clock rate.
+constexpr milliseconds kPatience(30000);
+
 class PhoneProcess {
  public:
   // Starts `binary` with the root as HWBENCH_ROOT and working folder; program time
@@ -36,12 +40,12 @@ class PhoneProcess {
   int WaitForExit(milliseconds limit);
 
   // Waits until the Android log holds a line containing `text`; returns whether it did.
-  bool WaitForLog(std::string_view text, milliseconds limit = milliseconds(5000));
+  bool WaitForLog(std::string_view text, milliseconds limit = kPatience);
   // Waits until `count` descriptors of /dev/input/event<device> are open.
-  bool WaitForInputReaders(int device, int count, milliseconds limit = milliseconds(5000));
+  bool WaitForInputReaders(int device, int count, milliseconds limit = kPatience);
 
   // Waits until a frame on the screen shows a text entry equal to `text`.
-  bool WaitForScreenText(std::string_view text, milliseconds limit = milliseconds(5000));
+  bool WaitForScreenText(std::string_view text, milliseconds limit = kPatience);
 
   // One raw event into /dev/input/event<device>.
   void SendEvent(int device, int type, int code, int value);

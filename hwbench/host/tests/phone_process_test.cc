@@ -14,7 +14,7 @@ TEST(PhoneProcessTest, StartsInTheRootWithItsEnvironmentAndCollectsTheExit) {
   harness::PhoneProcess process(
       root, "/bin/sh", 20.0,
       {"-c", "echo \"$HWBENCH_ROOT $HWBENCH_CLOCK_RATE\"; pwd; echo oops >&2; exit 3"});
-  int status = process.WaitForExit(harness::milliseconds(5000));
+  int status = process.WaitForExit(harness::kPatience);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_FALSE(process.Running());

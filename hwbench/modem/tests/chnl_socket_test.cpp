@@ -75,9 +75,9 @@ TEST_F(ChnlSocketTest, FlushSendsEachTextWithItsZeroByte) {
     SocketPeer log_peer(root().SimPath("sockets/mirlogmodem"));
     EXPECT_EQ(flush_wcn_log(), 0);
     ASSERT_TRUE(harness::WaitUntil([&] { return log_peer.Received().size() == 1; },
-                                   harness::milliseconds(2000)));
+                                   harness::kPatience));
     ASSERT_TRUE(harness::WaitUntil([&] { return cnxd_peer.Received().size() == 2; },
-                                   harness::milliseconds(2000)));
+                                   harness::kPatience));
     cnxd = cnxd_peer.Received();
     modem_log = log_peer.Received();
   }

@@ -32,7 +32,7 @@ TEST_P(LogCaptureTest, KeepsThePreviousLogAndStartsLogcat) {
   ASSERT_TRUE(phone.WaitForLog("logcat cmdline = " + command));
   ASSERT_TRUE(harness::WaitUntil(
       [&] { return phone.root.ShellLog().find("sync\n") != std::string::npos; },
-      harness::milliseconds(5000)));
+      harness::kPatience));
   EXPECT_EQ(phone.root.ShellLog().find(command + "\nsync\n") != std::string::npos, true)
       << phone.root.ShellLog();
   EXPECT_TRUE(phone.root.Exists(dir + "/hwbench.log"));

@@ -78,10 +78,10 @@ class ModemControl {
     Hang();
     close(listener_);
   }
-  // Takes the program's next connection; false when none came within 5 s.
+  // Takes the program's next connection; false when none came in time.
   bool Accept() {
     pollfd waiting = {listener_, POLLIN, 0};
-    if (poll(&waiting, 1, 5000) != 1) return false;
+    if (poll(&waiting, 1, static_cast<int>(harness::kPatience.count())) != 1) return false;
     peer_ = accept(listener_, nullptr, nullptr);
     return peer_ >= 0;
   }
@@ -116,7 +116,7 @@ TEST(ModemWaitTest, WaitsForModemAliveAndSurvivesAPeerThatCloses) {
   ASSERT_TRUE(control.Accept());  // the program comes back
   ASSERT_TRUE(harness::WaitUntil(
       [&] { return phone.CountLog("connect socket control_modem success") == 2; },
-      harness::milliseconds(5000)));
+      harness::kPatience));
   EXPECT_EQ(phone.CountLog("mmitest start ui_init!!"), 0);
   // Each new connection starts with the same announcement.
   EXPECT_EQ(phone.CountLog("detect_modem_control: try to connect socket control_modem..."), 2);

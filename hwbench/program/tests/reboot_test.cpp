@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "testing/bench_phone.h"
 
 namespace {
@@ -17,7 +19,7 @@ const std::string kCommand = std::string("--wipe_data\n--locale=en_US", 27) +
                              std::string("--reason=wipe_data_via_recovery\n", 33);
 
 void ExpectRebooted(Phone& phone, const std::string& record) {
-  int status = phone.program->WaitForExit(harness::milliseconds(5000));
+  int status = phone.program->WaitForExit(harness::kPatience);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(phone.root.RebootRecord(), record);
@@ -50,7 +52,9 @@ TEST_P(FactoryResetTest, WritesTheWipeCommandAndRebootsToRecovery) {
   std::string command = phone.root.ReadFile("/cache/recovery/command");
   EXPECT_EQ(command.size(), 60u);
   EXPECT_EQ(command, kCommand);
-  EXPECT_TRUE(phone.WaitForLog("mmitest select menu = < Factory Reset consume time = 0"));
+  // The seconds taken depend on scheduling: any count will do.
+  EXPECT_TRUE(std::regex_search(
+      phone.root.LogText(), std::regex("mmitest select menu = < Factory Reset consume time = [0-9]+\n")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

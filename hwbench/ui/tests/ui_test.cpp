@@ -323,6 +323,37 @@ TEST_F(UiDrawTest, PageMarkOnlyForSingleDigits) {
   EXPECT_EQ(log.rfind("set font size = 36"), log.rfind("set font size ="));
 }
 
+// The page mark is drawn at half size and right-aligned by its width, in which
+// the blank counts half the font unit (not half the half size).
+TEST_F(UiDrawTest, PageMarkEndsAtTheRightEdgeWithBlanksInFontUnits) {
+  const struct {
+    int width, height;
+    int mark_x;
+  } kCases[] = {
+      {320, 480, 295},
+      {720, 1440, 667},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.width);
+    harness::PhoneDescription phone;
+    phone.width = c.width;
+    phone.height = c.height;
+    StartPhone(phone);
+    ASSERT_EQ(RunOnPhone([] {
+                ui_init();
+                ui_show_page(1, 2);
+                gr_flip();
+                return 0;
+              }),
+              0);
+    std::vector<harness::JournalFrame> journal = Journal();
+    ASSERT_EQ(journal.size(), 1u);
+    const harness::JournalEntry* mark = journal[0].FindText("1/2P ");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->x, c.mark_x);
+  }
+}
+
 // One button wait: the labels, whether pass is refused, what the operator does
 // and what the wait answers.
 struct ButtonCase {

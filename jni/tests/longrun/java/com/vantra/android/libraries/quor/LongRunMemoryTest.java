@@ -37,8 +37,8 @@ class LongRunMemoryTest {
   // Until the JIT has compiled the loop its compiler's memory comes and goes.
   private static final int WARM_UP_CALLS = 30_000;
   private static final int SAMPLE_EVERY = 10_000;
-  // Any per-call leak of a buffer, a message or a builder adds far more than this over
-  // 100,000 calls; allocator slack and the JIT stay well below it.
+  // Any per-call leak of a buffer, a message or a builder grows the process by far more
+  // than this over 100,000 calls; allocator slack stays well below it.
   private static final long ALLOWED_GROWTH = 8L << 20;
   private static final int OK = 0;
 
@@ -85,6 +85,26 @@ class LongRunMemoryTest {
         .build();
   }
 
+  /** Least-squares slope, in bytes per call, of the samples from index `first` on. */
+  private static double slopePerCall(long[] resident, int first) {
+    int n = resident.length - first;
+    double meanX = 0;
+    double meanY = 0;
+    for (int k = first; k < resident.length; k++) {
+      meanX += k;
+      meanY += resident[k];
+    }
+    meanX /= n;
+    meanY /= n;
+    double covariance = 0;
+    double variance = 0;
+    for (int k = first; k < resident.length; k++) {
+      covariance += (k - meanX) * (resident[k] - meanY);
+      variance += (k - meanX) * (k - meanX);
+    }
+    return covariance / variance / SAMPLE_EVERY;
+  }
+
   /** Runs process, resolve and convert once each, checking each succeeded. */
   private static void callEachOnce(
       long processor, long resolver, byte[] tree, byte[] model, ByteBuffer direct) {
@@ -110,29 +130,29 @@ class LongRunMemoryTest {
       for (int i = 0; i < WARM_UP_CALLS; i++) {
         callEachOnce(processor, resolver, tree, model, direct);
       }
-      // Every sample follows a full collection and one block of calls: right after a
-      // collection alone the JVM's own native memory is briefly lower, so the baseline is
-      // the first sample, and the 100,000 measured calls come after it.
-      long start = -1;
-      long highest = 0;
+      // Every sample follows a full collection and one block of calls. A native leak
+      // grows the process in proportion to the calls; the JVM's own memory (its
+      // compiler, code cache and thread stacks) comes in steps whose timing depends on
+      // how busy the machine is. So the measure is the trend of the samples after the
+      // first quarter: their least-squares slope, as growth over the 100,000 calls.
+      long[] resident = new long[CALLS / SAMPLE_EVERY + 1];
       StringBuilder samples = new StringBuilder();
-      for (int i = 0; i <= CALLS; i += SAMPLE_EVERY) {
+      for (int k = 0; k < resident.length; k++) {
         for (int j = 0; j < SAMPLE_EVERY; j++) {
           callEachOnce(processor, resolver, tree, model, direct);
         }
         System.gc();
-        long now = ResidentMemory.bytes();
-        if (start < 0) start = now;
-        highest = Math.max(highest, now);
-        samples.append(String.format(" %d:%.1fMB", i, now / 1048576.0));
+        resident[k] = ResidentMemory.bytes();
+        samples.append(String.format(" %d:%.1fMB", k * SAMPLE_EVERY, resident[k] / 1048576.0));
       }
+      double trend = slopePerCall(resident, resident.length / 4) * CALLS;
       System.out.printf(
-          "resident at the baseline %.1f MB, highest over the next %d calls of each native"
-              + " %.1f MB; samples%s%n",
-          start / 1048576.0, CALLS, highest / 1048576.0, samples);
+          "resident trend over the last three quarters: %.2f MB per %d calls of each native;"
+              + " samples%s%n",
+          trend / 1048576.0, CALLS, samples);
       assertTrue(
-          highest - start < ALLOWED_GROWTH,
-          "process grew by " + (highest - start) + " bytes over " + CALLS + " calls");
+          trend < ALLOWED_GROWTH,
+          "process grows by " + (long) trend + " bytes per " + CALLS + " calls");
     } finally {
       TransformProcessor.jni_releaseTransformProcessor(processor);
       VylResolver.jni_releaseVylResolver(resolver);
