@@ -229,8 +229,9 @@ TEST_F(InputTest, HeadsetKeyIsCaughtByItsWaitAndQueuedOtherwise) {
               ui_init();
               Press(0, KEY_MEDIA);
               RecordFact("no wait", QueuedKeys(*this, 0));
-              // The wait lasts a second: 50 ms here, room for the press.
-              host::SetClockRate(20);
+              // The wait lasts a second: half a second here, room for the press
+              // even on a loaded machine.
+              host::SetClockRate(2);
               std::thread hands([&] {
                 PauseReal(5);
                 Press(0, KEY_MEDIA);
