@@ -84,12 +84,9 @@ void hal_context_callback(nfc_event_t event, nfc_status_t status) {
 
 void hal_context_data_callback(uint16_t length, uint8_t* data) {
   FACTORY_LOGD("%s: nfc data callback len=%d\n", length);
-  // The buffer keeps the first NFC_DATA_SIZE bytes of a longer packet.
-  uint16_t kept = length > NFC_DATA_SIZE ? NFC_DATA_SIZE : length;
-  if (data == nullptr) kept = 0;
   pthread_mutex_lock(&nfc_state_lock);
-  if (kept > 0) memcpy(nfc_data, data, kept);
-  nfc_data_len = kept;
+  // The buffer keeps the first NFC_DATA_SIZE bytes of a longer packet.
+  nfc_data_len = static_cast<uint16_t>(nfc_keep_packet(nfc_data, data, length));
   nfc_data_count++;
   pthread_mutex_unlock(&nfc_state_lock);
 }

@@ -96,6 +96,13 @@ nfc_fw_version nfc_firmware_version(const uint8_t* init_rsp) {
   return v;
 }
 
+size_t nfc_keep_packet(uint8_t* buf, const uint8_t* data, size_t len) {
+  if (data == nullptr) return 0;
+  size_t kept = len > NFC_DATA_SIZE ? NFC_DATA_SIZE : len;
+  memcpy(buf, data, kept);
+  return kept;
+}
+
 int nfc_classify_tag(const uint8_t* data, size_t len, char* text) {
   if (data == nullptr || len < kActivationMinLen ||
       memcmp(data, kActivationHead, sizeof kActivationHead) != 0)

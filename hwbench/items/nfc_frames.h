@@ -46,6 +46,10 @@ struct nfc_fw_version {
 };
 nfc_fw_version nfc_firmware_version(const uint8_t* init_rsp);
 
+// Keeps a packet in `buf` (NFC_DATA_SIZE bytes): its first NFC_DATA_SIZE bytes
+// when it is longer. The number of bytes kept.
+size_t nfc_keep_packet(uint8_t* buf, const uint8_t* data, size_t len);
+
 // Tag results.
 #define NFC_TAG_NONE (-1)  // not a tag activation: nothing found
 #define NFC_TAG_OTHER 0
