@@ -36,6 +36,10 @@
 #define TEL_AUDIO_PAUSE_US (200 * 1000)
 #define TEL_FAIL_PAUSE_S 1
 #define TEL_REG_MODE 2
+// Registration states that carry a call: home, roaming, emergency calls only.
+#define TEL_REG_HOME 1
+#define TEL_REG_ROAMING 5
+#define TEL_REG_EMERGENCY 8
 #define TEL_LTE_ONLY_MODE "3"
 
 static const char* const sim_name[] = {"Test SIM1", "Test SIM2"};
@@ -190,7 +194,8 @@ static bool tel_registered() {
   FACTORY_LOGD_AS("test_tel_start", "%s: get ps mode=%d\n", mode);
   if (eng_tok_nextint(&cur, &state) < 0) return false;
   FACTORY_LOGD_AS("test_tel_start", "%s: get ps state=%d\n", state);
-  return mode == TEL_REG_MODE && (state == 1 || state == 5 || state == 8);
+  return mode == TEL_REG_MODE &&
+         (state == TEL_REG_HOME || state == TEL_REG_ROAMING || state == TEL_REG_EMERGENCY);
 }
 
 // Places the call and waits for the operator; the button result, or 2 when
