@@ -10,6 +10,7 @@
 #include "real_libc.h"
 #include "root_path.h"
 #include "scripted_node.h"
+#include "sec_nfc_device.h"
 
 namespace host {
 namespace {
@@ -18,6 +19,7 @@ const SimulatedDevice kDevices[] = {
     {"/dev/input/event", OpenInputDevice},
     {"/dev/graphics/fb0", OpenFramebufferDevice},
     {"/dev/adf", OpenAdfNode},
+    {"/dev/sec-nfc", OpenSecNfcDevice},
 };
 
 }  // namespace

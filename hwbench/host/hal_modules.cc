@@ -9,6 +9,8 @@
 
 #include "phone_config.h"
 
+extern const hw_module_t kSimulatedNfcModule;  // nfc_nci_module.cc
+
 namespace {
 
 struct HalModule {
@@ -19,6 +21,7 @@ struct HalModule {
 // Simulated HALs are added here as the tests that use them arrive.
 const HalModule kModules[] = {
     {"", nullptr},
+    {"nfc_nci", &kSimulatedNfcModule},
 };
 
 }  // namespace

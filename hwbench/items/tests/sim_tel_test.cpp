@@ -1,0 +1,358 @@
+// The SIM and call tests on the simulated phone with its simulated modem: the
+// card state of each slot, the modem not ready yet, the pre-test of an automatic
+// sequence, and the call with its test-mode commands, registration wait, dial
+// and hang-up.
+#include <gtest/gtest.h>
+#include <linux/input.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "modem_sim.h"
+#include "testing/bench_phone.h"
+
+namespace {
+
+using bench::Phone;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSimId = 15;
+constexpr int kTelId = 26;
+constexpr double kClockRate = 20;
+constexpr unsigned kGreen = 0x00FF00FFu;
+constexpr unsigned kRed = 0xFF0000FFu;
+// The normal channel of each SIM and the call channel of SIM 1 (LTE modem).
+constexpr const char* kSim1Port = "stty_lte1";
+constexpr const char* kSim2Port = "stty_lte4";
+constexpr const char* kTelPort = "stty_lte2";
+
+// hwbench on an LTE phone with two SIM slots, its modem answering `script`
+// (rules before the default ones win).
+class ModemPhone {
+ public:
+  ModemPhone(const bench::Support& support, const std::string& script,
+             const std::map<std::string, std::string>& properties = {})
+      : phone_(Describe(support, properties)) {
+    StartModem(script);
+  }
+  ~ModemPhone() { modem_sim_stop(sim_); }
+
+  // Serves the ports with another script from now on (the program opens a port
+  // for each exchange, so it sees the new modem at its next command).
+  void RestartModem(const std::string& script) {
+    modem_sim_stop(sim_);
+    StartModem(script);
+  }
+
+  // The commands received on `port` so far, in order.
+  std::vector<std::string> Commands(const std::string& port) const {
+    std::vector<std::string> commands;
+    for (const std::string& line : Lines(phone_.root.ReadFile("/.sim/modem.log"))) {
+      size_t tab = line.find('\t');
+      if (tab != std::string::npos && line.compare(0, tab, port) == 0)
+        commands.push_back(line.substr(tab + 1));
+    }
+    return commands;
+  }
+  int Count(const std::string& port, const std::string& command) const {
+    int n = 0;
+    for (const std::string& c : Commands(port)) n += c == command;
+    return n;
+  }
+  // Waits until `port` received `command` `times` times; the real time then.
+  bool WaitForCommand(const std::string& port, const std::string& command, int times = 1,
+                      Clock::time_point* when = nullptr) {
+    bool seen = harness::WaitUntil([&] { return Count(port, command) >= times; },
+                                   harness::milliseconds(20000));
+    if (when != nullptr) *when = Clock::now();
+    return seen;
+  }
+
+  Phone& phone() { return phone_; }
+
+ private:
+  static harness::PhoneDescription Describe(const bench::Support& support,
+                                            const std::map<std::string, std::string>& props) {
+    harness::PhoneDescription description = bench::Describe(support);
+    description.properties["persist.modem.l.enable"] = "1";
+    description.properties["ro.modem.l.count"] = "2";
+    for (const auto& p : props) description.properties[p.first] = p.second;
+    return description;
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+  void StartModem(const std::string& script) {
+    modem_sim_config config;
+    config.root = phone_.root.path();
+    config.lte = true;
+    config.script = script + modem_sim_default_script();
+    config.clock_rate = kClockRate;
+    std::string error;
+    sim_ = modem_sim_start(config, &error);
+    ASSERT_NE(sim_, nullptr) << error;
+  }
+
+  Phone phone_;
+  modem_sim* sim_ = nullptr;
+};
+
+// Leaves the list shown and returns the result byte of `id` in `file`. The
+// single-test lists empty the key queue after each test, so back is pressed
+// until the list is left.
+int StoredResult(Phone& phone, const char* file, int id) {
+  EXPECT_TRUE(harness::WaitUntil(
+      [&] {
+        phone.Back();
+        return phone.program->WaitForLog("back to father Menu", harness::milliseconds(300));
+      },
+      harness::milliseconds(20000)));
+  EXPECT_TRUE(phone.WaitForLog(std::string(file) + " pcba_phone"));
+  std::string image = phone.root.ReadFile(file);
+  return image.size() == 256 ? image[4 * id + 3] : -1;
+}
+
+// ---- SIM ----
+
+struct SimCase {
+  const char* name;
+  const char* script;
+  std::vector<const char*> slots;  // PASS or FAIL per slot
+  int result;
+};
+
+const SimCase kSimCases[] = {
+    {"both slots usable", "", {"PASS", "PASS"}, 1},
+    {"second slot empty", "@stty_lte4 AT+EUICC? -> \"+EUICC: 1\" OK\n", {"PASS", "FAIL"}, 2},
+    {"first slot locked", "@stty_lte1 AT+EUICC? -> \"+EUICC: 2\" OK\n", {"FAIL", "PASS"}, 2},
+    {"second slot gives no state", "@stty_lte4 AT+EUICC? -> ERROR\n", {"PASS", "FAIL"}, 2},
+    {"an answer without the state", "@stty_lte1 AT+EUICC? -> \"+CME: 10\" OK\n",
+     {"FAIL", "PASS"}, 2},
+};
+
+TEST(SimTest, EverySlotMustHoldAUsableCard) {
+  for (const SimCase& c : kSimCases) {
+    SCOPED_TRACE(c.name);
+    ModemPhone modem({{kSimId, 1}}, c.script);
+    Phone& phone = modem.phone();
+    phone.Start(kClockRate);
+    ASSERT_TRUE(phone.WaitForLog("modem_init_func: s_modem_conf = 2"));
+    phone.ChooseRoot(bench::kPhoneSingle);
+    ASSERT_TRUE(phone.WaitForTitle("> Phone Single Test Item"));
+    phone.Choose(0, 0, 1);
+    const char* last = c.result == 1 ? "Test Pass!" : "Test Fail!";
+    ASSERT_TRUE(phone.WaitForScreen("SIM Testing Result:"));
+    EXPECT_EQ(modem.Count(kSim1Port, "AT+EUICC?"), 1);
+    EXPECT_EQ(modem.Count(kSim2Port, "AT+EUICC?"), 1);
+
+    const harness::JournalFrame* screen = phone.LastScreenWith("SIM Testing Result:");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->FindText(last), nullptr);
+    EXPECT_EQ(screen->FindText(last)->rgba, c.result == 1 ? kGreen : kRed);
+    // Label and result of each slot, in order, above the verdict.
+    int last_y = screen->FindText("SIM Testing Result:")->y;
+    const char* labels[] = {"Test SIM1", "Test SIM2"};
+    for (size_t i = 0; i < c.slots.size(); ++i) {
+      const harness::JournalEntry* label = screen->FindText(labels[i]);
+      ASSERT_NE(label, nullptr) << labels[i];
+      EXPECT_GT(label->y, last_y);
+      bool shown = false;
+      for (const harness::JournalEntry& entry : screen->entries) {
+        if (entry.text == c.slots[i] && entry.y > label->y &&
+            (i + 1 == c.slots.size() || entry.y < screen->FindText(labels[i + 1])->y)) {
+          shown = true;
+          EXPECT_EQ(entry.rgba, std::string(c.slots[i]) == "PASS" ? kGreen : kRed);
+        }
+      }
+      EXPECT_TRUE(shown) << labels[i] << " " << c.slots[i];
+      last_y = label->y;
+    }
+    EXPECT_LT(last_y, screen->FindText(last)->y);
+    EXPECT_EQ(StoredResult(phone, bench::kPhoneFile, kSimId),
+              c.result);
+  }
+}
+
+TEST(SimTest, AModemStillStartingDecidesNothing) {
+  // The modem never answers its first command: the start-up sequence does not end.
+  ModemPhone modem({{kSimId, 1}}, "AT -> silence\n");
+  Phone& phone = modem.phone();
+  phone.Start(kClockRate);
+  phone.ChooseRoot(bench::kPhoneSingle);
+  ASSERT_TRUE(phone.WaitForTitle("> Phone Single Test Item"));
+  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(phone.WaitForScreen("SIM is Opening, Please Wait!"));
+  EXPECT_EQ(StoredResult(phone, bench::kPhoneFile, kSimId), 0);
+  EXPECT_EQ(modem.Count(kSim1Port, "AT+EUICC?"), 0);
+}
+
+TEST(SimTest, ThePreTestReportsAtTheEndOfAnAutomaticSequence) {
+  struct Case {
+    const char* script;
+    const char* row;
+    unsigned colour;
+    int result;
+  };
+  const Case cases[] = {
+      {"", " Test SIM Card: PASS", kGreen, 1},
+      {"@stty_lte4 AT+EUICC? -> \"+EUICC: 1\" OK\n", " Test SIM Card: FAIL", kRed, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ModemPhone modem({{kSimId, 1}}, c.script);
+    Phone& phone = modem.phone();
+    phone.Start(kClockRate);
+    ASSERT_TRUE(phone.WaitForLog("modem_init_func: s_modem_conf = 2"));
+    phone.ChooseRoot(bench::kBoardAuto);
+    ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+    EXPECT_GT(phone.CountLog("PCBA_auto_all_test: mmitest break, id=15"), 0);
+    EXPECT_GT(phone.CountLog("test_sim_pretest: mmitest get sim1, state="), 0);
+    const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+    ASSERT_NE(report, nullptr);
+    const harness::JournalEntry* row = report->FindText(c.row);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->rgba, c.colour);
+    ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
+    phone.Back();
+    ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
+    std::string board = phone.root.ReadFile(bench::kBoardFile);
+    ASSERT_EQ(board.size(), 256u);
+    EXPECT_EQ(board[4 * kSimId + 3], c.result);
+  }
+}
+
+// ---- Call ----
+
+struct TelCase {
+  const char* name;
+  const char* testmode;  // persist.radio.ssda.testmode, or null
+  const char* script;
+  int key;               // the operator's answer
+  const char* call_text;
+  const char* test_mode;
+  const char* dial;
+  int result;
+};
+
+const TelCase kTelCases[] = {
+    {"emergency call, passed", nullptr, "", KEY_VOLUMEDOWN, "Call in 112...",
+     "AT+KQTESTMODEM=15,10", "ATD112@1,#;", 1},
+    {"test mode 0, failed", "0", "", KEY_POWER, "Call in 112...", "AT+KQTESTMODEM=15,10",
+     "ATD112@1,#;", 2},
+    {"LTE only", "3", "", KEY_VOLUMEDOWN, "Call in 10086...", "AT+KQTESTMODEM=21,254",
+     "ATD10086;", 1},
+    {"roaming", nullptr, "AT+CREG? -> \"+CREG: 2,5\" OK\n", KEY_VOLUMEDOWN, "Call in 112...",
+     "AT+KQTESTMODEM=15,10", "ATD112@1,#;", 1},
+    {"emergency only", nullptr, "AT+CREG? -> \"+CREG: 2,8\" OK\n", KEY_VOLUMEDOWN,
+     "Call in 112...", "AT+KQTESTMODEM=15,10", "ATD112@1,#;", 1},
+};
+
+TEST(TelTest, StartsTheStackInTestModeThenCallsAndHangsUp) {
+  for (const TelCase& c : kTelCases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> properties;
+    if (c.testmode != nullptr) properties["persist.radio.ssda.testmode"] = c.testmode;
+    ModemPhone modem({{kTelId, 1}}, c.script, properties);
+    Phone& phone = modem.phone();
+    phone.Start(kClockRate);
+    phone.ChooseRoot(bench::kProposed);
+    ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
+    phone.Choose(0, 0, 1);
+    ASSERT_TRUE(phone.WaitForScreen(c.call_text));
+    ASSERT_TRUE(phone.WaitForScreen("Be Calling..."));
+    ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
+    phone.program->PressKey(0, c.key);
+    ASSERT_TRUE(modem.WaitForCommand(kTelPort, "AT", 1));
+    const std::vector<std::string> expected = {
+        "AT+SFUN=2", "AT+SFUN=5", c.test_mode, "AT+SFUN=4", "AT+CREG?",
+        c.dial,      "AT+SSAM=1", "ATH",       "AT",
+    };
+    EXPECT_EQ(modem.Commands(kTelPort), expected);
+    EXPECT_GT(phone.CountLog("test_tel_start: tel send at return: 0"), 0);
+    const harness::JournalFrame* screen = phone.LastScreenWith("Be Calling...");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->FindText("Please Pay Attention to the Voice!"), nullptr);
+    EXPECT_NE(screen->FindText("PASS"), nullptr);
+    EXPECT_NE(screen->FindText("FAIL"), nullptr);
+    EXPECT_EQ(StoredResult(phone, bench::kBoardFile, kTelId), c.result);
+  }
+}
+
+TEST(TelTest, WaitsForRegistrationWithItsPauses) {
+  ModemPhone modem({{kTelId, 1}}, "AT+CREG? -> \"+CREG: 2,2\" OK\n");
+  Phone& phone = modem.phone();
+  phone.Start(kClockRate);
+  phone.ChooseRoot(bench::kProposed);
+  ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
+  Clock::time_point stack, test_mode, first_poll, second_poll;
+  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(modem.WaitForCommand(kTelPort, "AT+SFUN=5", 1, &stack));
+  ASSERT_TRUE(modem.WaitForCommand(kTelPort, "AT+KQTESTMODEM=15,10", 1, &test_mode));
+  ASSERT_TRUE(modem.WaitForCommand(kTelPort, "AT+CREG?", 1, &first_poll));
+  ASSERT_TRUE(modem.WaitForCommand(kTelPort, "AT+CREG?", 2, &second_poll));
+  // Program time runs kClockRate times faster: 3 s and 2 s are at least this long.
+  auto at_least = [](double program_s) {
+    return std::chrono::milliseconds(static_cast<int>(program_s * 1000 / kClockRate * 0.9));
+  };
+  EXPECT_GE(test_mode - stack, at_least(3));
+  EXPECT_GE(second_poll - first_poll, at_least(2));
+  EXPECT_EQ(modem.Count(kTelPort, "ATD112@1,#;"), 0);
+  EXPECT_GT(phone.CountLog("test_tel_start: get ps state=2"), 0);
+
+  modem.RestartModem("");  // registered from now on
+  ASSERT_TRUE(phone.WaitForScreen("Be Calling..."));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
+  phone.program->PressKey(0, KEY_VOLUMEDOWN);
+  EXPECT_EQ(StoredResult(phone, bench::kBoardFile, kTelId), 1);
+  EXPECT_EQ(modem.Count(kTelPort, "ATD112@1,#;"), 1);
+}
+
+struct TelFailCase {
+  const char* name;
+  const char* script;
+  const char* screen;  // the red text shown
+  const char* log;
+  bool polled;  // registration was asked for
+};
+
+const TelFailCase kTelFailCases[] = {
+    {"the stack does not start", "AT+SFUN=4 -> ERROR\n", "Open Stack Failed, Please Wait!",
+     "tel send at fail: ret = -1", false},
+    // Registered state, but the first number is not 2: never accepted.
+    {"no registration in 100 s", "AT+CREG? -> \"+CREG: 1,1\" OK\n",
+     "Open Stack Failed, Please Wait!", "test_tel_start: mmitest tel test failed[", true},
+    {"the dial fails", "ATD* -> ERROR\n", "Test Fail!", "test_tel_start: tel send at return: -1",
+     true},
+};
+
+TEST(TelTest, FailuresOfTheStackTheRegistrationAndTheDialFail) {
+  for (const TelFailCase& c : kTelFailCases) {
+    SCOPED_TRACE(c.name);
+    ModemPhone modem({{kTelId, 1}}, c.script);
+    Phone& phone = modem.phone();
+    phone.Start(kClockRate);
+    phone.ChooseRoot(bench::kProposed);
+    ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
+    phone.Choose(0, 0, 1);
+    ASSERT_TRUE(phone.program->WaitForLog(c.log, harness::milliseconds(20000))) << c.log;
+    ASSERT_TRUE(phone.WaitForScreen(c.screen));
+    const harness::JournalFrame* screen = phone.LastScreenWith(c.screen);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->FindText(c.screen)->rgba, kRed);
+    EXPECT_EQ(screen->FindText("Be Calling..."), nullptr);
+    EXPECT_EQ(modem.Count(kTelPort, "AT+CREG?") > 0, c.polled);
+    EXPECT_EQ(StoredResult(phone, bench::kBoardFile, kTelId), 2);
+  }
+}
+
+}  // namespace
