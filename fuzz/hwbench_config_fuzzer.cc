@@ -48,6 +48,11 @@ void CheckTables() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  vantra::fuzz::KeepArtifactPathsOffRoot(*argc, *argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantra::fuzz::WriteRootFile(PCBA_CONF_PATH,
                               std::string_view(reinterpret_cast<const char*>(data), size));

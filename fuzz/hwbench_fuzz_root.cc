@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 
 #include "real_libc.h"
 #include "root_path.h"
@@ -14,6 +17,9 @@
 
 namespace vantra::fuzz {
 namespace {
+
+// The flags of libFuzzer that name where a finding is written.
+const char* const kArtifactFlags[] = {"-artifact_prefix=", "-exact_artifact_path="};
 
 // Folders nftw may keep open while it removes the root.
 constexpr int kRemoveOpenDirs = 16;
@@ -87,6 +93,25 @@ void WriteRootFile(const std::string& path, std::string_view bytes) {
 void RemoveRootFile(const std::string& path) { ::remove(HostPath(path).c_str()); }
 
 std::string ReadRootFile(const std::string& path) { return host::ReadHostFile(HostPath(path)); }
+
+void KeepArtifactPathsOffRoot(int argc, char** argv) {
+  // The rewritten arguments must outlive the run.
+  static std::deque<std::string> rewritten;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof(cwd)) == nullptr) return;
+  std::string up;  // from the working folder back to "/"
+  for (const char* c = cwd; *c != '\0'; ++c) {
+    if (*c == '/' && c[1] != '\0') up += "../";
+  }
+  for (int i = 1; i < argc; ++i) {
+    for (const char* flag : kArtifactFlags) {
+      const size_t flag_len = strlen(flag);
+      if (strncmp(argv[i], flag, flag_len) != 0 || argv[i][flag_len] != '/') continue;
+      rewritten.push_back(flag + up + (argv[i] + flag_len + 1));
+      argv[i] = rewritten.back().data();
+    }
+  }
+}
 
 RootedRun::RootedRun() { host::SetRoot(HwbenchFuzzRoot()); }
 

@@ -22,6 +22,11 @@ void RemoveRootFile(const std::string& path);
 // The bytes of the program file `path` under the root ("" when missing).
 std::string ReadRootFile(const std::string& path);
 
+// libFuzzer writes a finding while the input runs, so with the root in force;
+// an absolute artifact path would then be taken under the root. Called from
+// LLVMFuzzerInitialize, this gives such paths relative to the working folder.
+void KeepArtifactPathsOffRoot(int argc, char** argv);
+
 // Puts the scratch root in force for the program code called in its scope.
 class RootedRun {
  public:

@@ -159,6 +159,11 @@ void ReadLines(const std::string& reply) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  vantra::fuzz::KeepArtifactPathsOffRoot(*argc, *argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = vantra::fuzz::SplitFuzzInput(data, size, 2);
   if (parts[1].size() > kMaxReply) return 0;

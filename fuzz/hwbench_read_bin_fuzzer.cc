@@ -70,6 +70,11 @@ void CheckOnlyResults(const Image& before, const uint8_t* image) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  vantra::fuzz::KeepArtifactPathsOffRoot(*argc, *argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = vantra::fuzz::SplitFuzzInput(data, size, 3);
   const std::string& controls = parts[0];
