@@ -68,6 +68,71 @@ void CheckOnlyResults(const Image& before, const uint8_t* image) {
   }
 }
 
+// The files of one input and what they should give.
+struct Files {
+  bool phone;
+  bool board;
+  const std::string& phone_bytes;
+  const std::string& board_bytes;
+};
+
+// read_bin over images that already hold something.
+void ReadAndCheck(const Files& files) {
+  Fill(phone_result_image, kPhoneStep);
+  Fill(pcba_result_image, kBoardStep);
+  const Image phone_before = Copy(phone_result_image);
+  const Image board_before = Copy(pcba_result_image);
+  read_bin();
+  // Without the phone file the board file is not read either.
+  if (Copy(phone_result_image) != Expected(files.phone, files.phone_bytes, phone_before) ||
+      Copy(pcba_result_image) !=
+          Expected(files.phone && files.board, files.board_bytes, board_before)) {
+    abort();
+  }
+  if (pthread_mutex_trylock(&result_image_lock) != 0) abort();
+  pthread_mutex_unlock(&result_image_lock);
+  pcba_phone = 0;
+  CheckResultOf(phone_result_image);
+  pcba_phone = 1;
+  CheckResultOf(pcba_result_image);
+}
+
+// save_result with each {case id, result} pair of `pairs`.
+void SaveAndCheck(const std::string& pairs) {
+  const Image phone_loaded = Copy(phone_result_image);
+  const Image board_loaded = Copy(pcba_result_image);
+  for (size_t at = 0; at + 1 < pairs.size(); at += 2) {
+    save_result(static_cast<uint8_t>(pairs[at]), pairs[at + 1]);
+  }
+  CheckOnlyResults(phone_loaded, phone_result_image);
+  CheckOnlyResults(board_loaded, pcba_result_image);
+}
+
+// Writes the image of the mode; it reads back as written.
+void WriteAndCheck(const Files& files) {
+  uint8_t* image = pcba_phone ? pcba_result_image : phone_result_image;
+  const Image saved = Copy(image);
+  write_current_result();
+  const Image written = Copy(image);
+  // Writing sets the overall byte at most.
+  for (int i = 0; i < RESULT_OVERALL_BYTE; i++) {
+    if (written[i] != saved[i]) abort();
+  }
+  const uint8_t overall = written[RESULT_OVERALL_BYTE];
+  if (overall != saved[RESULT_OVERALL_BYTE] && overall != RESULT_PASS && overall != RESULT_FAIL)
+    abort();
+  if (!(pcba_phone ? files.board : files.phone)) return;  // nothing to write into
+  const std::string file =
+      vantra::fuzz::ReadRootFile(pcba_phone ? PCBA_RESULT_FILE : PHONE_RESULT_FILE);
+  if (file.size() < RESULT_IMAGE_SIZE ||
+      Image(file.begin(), file.begin() + RESULT_IMAGE_SIZE) != written)
+    abort();
+  // The board file is read only beside a phone file.
+  if (pcba_phone && !files.phone) return;
+  read_bin();
+  if (Copy(image) != written) abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -79,61 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = vantra::fuzz::SplitFuzzInput(data, size, 3);
   const std::string& controls = parts[0];
   const uint8_t flags = controls.empty() ? 0 : static_cast<uint8_t>(controls[0]);
-  const bool phone_file = !(flags & kNoPhoneFile);
-  const bool board_file = !(flags & kNoBoardFile);
-  PlaceFile(PHONE_RESULT_FILE, phone_file, parts[1]);
-  PlaceFile(PCBA_RESULT_FILE, board_file, parts[2]);
-  Fill(phone_result_image, kPhoneStep);
-  Fill(pcba_result_image, kBoardStep);
-  const Image phone_before = Copy(phone_result_image);
-  const Image board_before = Copy(pcba_result_image);
+  const Files files = {!(flags & kNoPhoneFile), !(flags & kNoBoardFile), parts[1], parts[2]};
+  PlaceFile(PHONE_RESULT_FILE, files.phone, files.phone_bytes);
+  PlaceFile(PCBA_RESULT_FILE, files.board, files.board_bytes);
 
   vantra::fuzz::RootedRun rooted;
-  read_bin();
-  // Without the phone file the board file is not read either.
-  if (Copy(phone_result_image) != Expected(phone_file, parts[1], phone_before) ||
-      Copy(pcba_result_image) != Expected(phone_file && board_file, parts[2], board_before)) {
-    abort();
-  }
-  if (pthread_mutex_trylock(&result_image_lock) != 0) abort();
-  pthread_mutex_unlock(&result_image_lock);
-
-  pcba_phone = 0;
-  CheckResultOf(phone_result_image);
-  pcba_phone = 1;
-  CheckResultOf(pcba_result_image);
-
+  ReadAndCheck(files);
   pcba_phone = (flags & kBoardMode) ? 1 : 0;
-  const Image phone_loaded = Copy(phone_result_image);
-  const Image board_loaded = Copy(pcba_result_image);
-  for (size_t at = 1; at + 1 < controls.size(); at += 2) {
-    save_result(static_cast<uint8_t>(controls[at]), controls[at + 1]);
-  }
-  CheckOnlyResults(phone_loaded, phone_result_image);
-  CheckOnlyResults(board_loaded, pcba_result_image);
-
-  uint8_t* image = pcba_phone ? pcba_result_image : phone_result_image;
-  const Image saved = Copy(image);
-  write_current_result();
-  const Image written = Copy(image);
-  // Writing sets the overall byte at most.
-  const uint8_t overall = written[RESULT_OVERALL_BYTE];
-  for (int i = 0; i < RESULT_OVERALL_BYTE; i++) {
-    if (written[i] != saved[i]) abort();
-  }
-  if (overall != saved[RESULT_OVERALL_BYTE] && overall != RESULT_PASS && overall != RESULT_FAIL)
-    abort();
-  const bool own_file = pcba_phone ? board_file : phone_file;
-  if (!own_file) return 0;
-  const std::string file =
-      vantra::fuzz::ReadRootFile(pcba_phone ? PCBA_RESULT_FILE : PHONE_RESULT_FILE);
-  if (file.size() < RESULT_IMAGE_SIZE ||
-      Image(file.begin(), file.begin() + RESULT_IMAGE_SIZE) != written)
-    abort();
-  // What was written reads back as it was (the board file is read only beside a phone file).
-  if (!pcba_phone || phone_file) {
-    read_bin();
-    if (Copy(image) != written) abort();
-  }
+  SaveAndCheck(controls.empty() ? controls : controls.substr(1));
+  WriteAndCheck(files);
   return 0;
 }
