@@ -1,8 +1,9 @@
 // A scratch phone root for the hwbench fuzzers: one temporary folder per
-// process, removed at exit, whose simulated log goes to /dev/null so that
-// long runs do not fill the disk. The root is in force only while a RootedRun
-// lives, so libFuzzer's own file calls between inputs (which pass through the
-// host layer's wrappers too) see the host's paths.
+// process, removed at exit (a run that ends on a finding leaves it), whose
+// simulated log goes to /dev/null so that long runs do not fill the disk. The
+// root is in force only while a RootedRun lives, so libFuzzer's own file calls
+// between inputs (which pass through the host layer's wrappers too) see the
+// host's paths.
 #ifndef FUZZ_HWBENCH_FUZZ_ROOT_H_
 #define FUZZ_HWBENCH_FUZZ_ROOT_H_
 
