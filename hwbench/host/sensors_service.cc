@@ -18,6 +18,7 @@
 //                                 that ask for events, not the liveness check)
 //   sensors.poll_error = 1        polls for events answer BAD_VALUE
 //   sensors.event_version = N     converted events carry version N
+//   sensors.overfill = N          a poll answers up to N events more than asked
 // What the program asked is logged to <root>/.sim/sensors.log, one line a call:
 // "list", "activate <handle> <0|1>", "batch <handle> <period> <latency>",
 // "flush <handle>".
@@ -26,6 +27,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 #include <string>
@@ -255,10 +257,12 @@ class SimulatedSensors : public ISensors {
       return Return<void>();
     }
     if (max_count > 0) {
+      size_t limit = static_cast<size_t>(max_count) +
+                     static_cast<size_t>(std::max(0L, config.GetInt("sensors.overfill", 0)));
       Locked locked;
       for (;;) {
         long long now = Now();
-        long long next = CollectDue(static_cast<size_t>(max_count), now, &events);
+        long long next = CollectDue(limit, now, &events);
         if (!events.empty()) break;
         if (next == kNever) {
           pthread_cond_wait(&g_state.changed, &g_state.lock);

@@ -70,3 +70,12 @@ void sensor_worker_done(sensor_worker* worker);
 // `count` sensors at `indexes`. Joins the worker once it has ended; one that
 // still does not end is left detached (logged), never waited for forever.
 void sensor_worker_stop(sensor_worker* worker, int wait_ms, const int* indexes, int count);
+
+// The calibrations' commands. SenCaliCmd writes `text` to the sensor hub's
+// command file: 0 when all of it was written, -1 otherwise. do_cali_work asks
+// a plug-in module to calibrate the accelerometer ("AT+SENSORCALI=1,0,2"):
+// 0 on success. cali_asensor_start_extern is the accelerometer calibration
+// through that module.
+int SenCaliCmd(const char* text);
+int do_cali_work();
+int cali_asensor_start_extern();

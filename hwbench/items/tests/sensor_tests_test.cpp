@@ -36,6 +36,16 @@ struct MotionCase {
 
 class MotionTest : public testing::TestWithParam<MotionCase> {};
 
+// 200 still readings due at once, then one beyond the limit on every axis.
+const std::string& ManyReadings() {
+  static const std::string script = [] {
+    std::string s;
+    for (int n = 0; n < 200; ++n) s += Reading(sensor_bench::kAcc, 10, "0 0 0");
+    return s + Reading(sensor_bench::kAcc, 20, "9.0 9.0 9.0");
+  }();
+  return script;
+}
+
 TEST_P(MotionTest, DecidesFromTheAxesWithinTwentySeconds) {
   const MotionCase& c = GetParam();
   Bench b({{c.id, 1}}, c.script, c.config);
@@ -74,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A wrong event version is only logged.
         MotionCase{"AccWrongEventVersionStillCounts", kAccId, "reading 1 10 9.0 9.0 9.0\n",
                    {"sensors.event_version = 100"}, 1, {0, 1, 2}},
+        // A service that answers more events than asked for: the worker's
+        // buffer gets no more than it holds.
+        MotionCase{"AccServiceAnsweringTooManyEvents", kAccId, ManyReadings().c_str(),
+                   {"sensors.overfill = 200"}, 1, {0, 1, 2}},
         MotionCase{"AccFailedPollEndsTheWorker", kAccId, "reading 1 10 9.0 9.0 9.0\n",
                    {"sensors.poll_error = 1"}, 2, {}},
         // A sensor that never reports: the test still ends after its time.
