@@ -35,6 +35,7 @@
 
 #include "phone_config.h"
 #include "root_path.h"
+#include "sensors_service.h"
 #include "sim_files.h"
 #include "virtual_clock.h"
 
@@ -353,3 +354,14 @@ void convertToSensorEvent(const Event& src, sensors_event_t* dst) {
 }  // namespace sensors
 }  // namespace hardware
 }  // namespace android
+
+void host::ResetSensorsService() {
+  using android::hardware::sensors::V1_0::g_state;
+  pthread_mutex_lock(&g_state.lock);
+  g_state.loaded = false;
+  g_state.sensors.clear();
+  g_state.flushes.clear();
+  g_state.lookups = 0;
+  g_state.event_version = static_cast<int>(sizeof(sensors_event_t));
+  pthread_mutex_unlock(&g_state.lock);
+}
