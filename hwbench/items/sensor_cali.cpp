@@ -48,7 +48,9 @@ const int kInfoRow = 2;
 const int kDataReadMax = 128;
 const int kCmdSize = 32;
 const int kAtCmdSize = 64;
-const int kAtReplySize = 64 > MODULE_RSP_SIZE ? 64 : MODULE_RSP_SIZE;
+// The reply buffer: 64 bytes, or what a module may write if that is more.
+const int kAtReplyMin = 64;
+const int kAtReplySize = kAtReplyMin > MODULE_RSP_SIZE ? kAtReplyMin : MODULE_RSP_SIZE;
 const unsigned kPollEvents = 16;
 const unsigned kValuePauseUs = 2000;
 const unsigned kCaliWaitS = 4;

@@ -94,6 +94,7 @@ int sensor_load() {
 }
 
 int sensor_getlist() {
+  if (s_service == nullptr) return 1;
   Return<void> ret = s_service->getSensorsList([](const hidl_vec<SensorInfo>& list) {
     // A listing replaces the one before.
     free_list();

@@ -1,6 +1,7 @@
 // The five sensor tests on the simulated phone: readings in, the screen, the
 // result image and what the sensors service was asked out.
 #include <linux/input.h>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,14 @@ TEST_P(MotionTest, DecidesFromTheAxesWithinTwentySeconds) {
     }
   }
   EXPECT_EQ(passed, c.passed_axes);
+  // A sensor that keeps reporting without passing is read for the whole 20 s.
+  if (c.result == 2 && c.config.empty()) {
+    std::string log = b.phone.root.LogText();
+    size_t at = log.find("casetime ");
+    ASSERT_NE(at, std::string::npos);
+    int seconds = atoi(log.c_str() + log.find(" is ", at) + 4);
+    EXPECT_GE(seconds, 20);
+  }
   EXPECT_EQ(b.ResultAfterLeaving(c.id), c.result);
 }
 
@@ -348,21 +357,27 @@ TEST(PressureTest, PassesOnAChangedPlausibleReadingOnly) {
       // The previous reading starts at 0 and is kept for the next run.
       {"SameReadingTwice", "1013.2", 2, {1, 2}, "Pressure Sensor Value: 1013.2 hPa"},
       {"BelowTheRange", "899.9", 1, {2}, "Pressure Sensor Value: 899.9 hPa"},
+      // Nothing to show: the operator's key still ends the test.
+      {"SilentSensor", nullptr, 1, {2}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench b({{kPressureId, 1}}, Reading(sensor_bench::kPressure, 10, c.reading));
+    Bench b({{kPressureId, 1}},
+            c.reading != nullptr ? Reading(sensor_bench::kPressure, 10, c.reading) : "");
     b.OpenList(bench::kPhoneSingle, "> Test Pressure");
     for (int run = 0; run < c.runs; ++run) {
       if (run > 0) {
         ASSERT_TRUE(b.WaitForListAgain("> Phone Single Test Item", run));
       }
       b.Run(0, 1);
-      ASSERT_TRUE(b.phone.WaitForScreen(c.shown));
+      if (c.shown != nullptr) {
+        ASSERT_TRUE(b.phone.WaitForScreen(c.shown));
+      }
       if (c.results[run] == 2) b.Answer(KEY_POWER);
       ASSERT_TRUE(harness::WaitUntil(
           [&] { return b.phone.CountLog("mmitest casetime psensor is") == run + 1; },
           sensor_bench::kItemLimit));
+      if (c.shown == nullptr) continue;
       const harness::JournalFrame* screen = b.phone.LastScreenWith(c.shown);
       ASSERT_NE(screen, nullptr);
       EXPECT_EQ(screen->FindText(c.shown)->rgba, c.results[run] == 1 ? kGreen : kRed);
