@@ -39,7 +39,7 @@ const unsigned kFailShownS = 1;
 // How long the accelerometer and gyroscope workers read (s), and how much
 // longer the menu thread waits before it wakes a worker whose sensor is silent.
 const int kMotionTimeLimitS = 20;
-const int kMotionStopGraceMs = 1000;
+const int kMotionStopGraceMs = 2000;
 // Accelerometer: a value beyond this passes its axis (m/s^2).
 const float kAccPassLimit = 8.5f;
 // Gyroscope: a reading truncated to this size or more passes its axis (rad/s).

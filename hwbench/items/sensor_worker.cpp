@@ -9,8 +9,9 @@
 
 namespace {
 
-// How long a worker woken by a flush gets to end (program ms).
-const int kWakeWaitMs = 2000;
+// How long a worker woken by a flush gets to end (program ms); only a service
+// that answers no flush makes the wait last that long.
+const int kWakeWaitMs = 10000;
 const long kNanosPerSecond = 1000000000L;
 const long kNanosPerMs = 1000000L;
 

@@ -303,7 +303,7 @@ TEST_P(LightTest, NeedsTwoProximityAndFiveLightChanges) {
   b.Run(0, 1);
   if (c.key != 0) {
     ASSERT_TRUE(b.WaitForLog("mmitest waite key"));
-    usleep(500 * 1000);  // the readings of the script are long in
+    usleep(1000 * 1000);  // the readings of the script are long in
     b.Answer(c.key);
   }
   ASSERT_TRUE(b.WaitForLog("mmitest casetime lsensor is"));
@@ -323,24 +323,24 @@ TEST_P(LightTest, NeedsTwoProximityAndFiveLightChanges) {
 }
 
 // Late enough for both sensors to be on and flushed.
-const std::string kTwoProximityChanges = Reading(sensor_bench::kProximity, 1000, "0") +
-                                         Reading(sensor_bench::kProximity, 2000, "5");
+const std::string kTwoProximityChanges = Reading(sensor_bench::kProximity, 3000, "0") +
+                                         Reading(sensor_bench::kProximity, 4000, "5");
 
 INSTANTIATE_TEST_SUITE_P(
     Items, LightTest,
     testing::Values(
         LightCase{"TwoProximityAndTheFifthLightChangePass",
-                  kTwoProximityChanges + LightChanges(5, 1000), 0, 1, "Proximity Sensor Far", kGreen},
+                  kTwoProximityChanges + LightChanges(5, 3000), 0, 1, "Proximity Sensor Far", kGreen},
         LightCase{"FourLightChangesLeaveItToTheOperator",
-                  kTwoProximityChanges + LightChanges(4, 1000), KEY_POWER, 2, "Proximity Sensor Far",
+                  kTwoProximityChanges + LightChanges(4, 3000), KEY_POWER, 2, "Proximity Sensor Far",
                   kGreen},
         LightCase{"OneProximityChangeLeavesItToTheOperator",
-                  Reading(sensor_bench::kProximity, 1000, "0") + LightChanges(5, 1000), KEY_VOLUMEDOWN,
+                  Reading(sensor_bench::kProximity, 3000, "0") + LightChanges(5, 3000), KEY_VOLUMEDOWN,
                   1, "Proximity Sensor Near", kRed},
         // Until the light sensor's flush completes only one flush is counted:
         // the proximity changes before it do not count.
         LightCase{"ReadingsBeforeTheSecondFlushDoNotCount",
-                  "flush-delay 5 4000\n" + kTwoProximityChanges + LightChanges(5, 4100),
+                  "flush-delay 5 8000\n" + kTwoProximityChanges + LightChanges(5, 8100),
                   KEY_POWER, 2, "Proximity Sensor Far", kRed}),
     [](const testing::TestParamInfo<LightCase>& info) { return info.param.name; });
 
