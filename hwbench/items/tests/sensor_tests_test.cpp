@@ -178,6 +178,25 @@ TEST(SensorServiceTest, AnUnknownSensorNameFailsToOpen) {
             std::string::npos);
 }
 
+// A short lower-case part of a name finds the first listed sensor that
+// contains it in any case, before a later one that is named exactly so.
+TEST(SensorServiceTest, EnableTakesTheFirstListedNameContainingThePart) {
+  harness::PhoneDescription d = Bench::Describe({{kAccId, 1}}, "", {});
+  d.files["/vendor/etc/PCBA.conf"] += "sensor\tAcc\tacc\n";
+  d.files["/.sim/sensors"] = "sensor 21 1 0.5 Uncalibrated ACCEL\nsensor 22 1 0.5 acc\n"
+                             "reading 21 10 9 9 9\n";
+  bench::Phone phone(d);
+  phone.Start();
+  phone.ChooseRoot(bench::kPhoneSingle);
+  ASSERT_TRUE(phone.WaitForScreen("> Test Accelerometer"));
+  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(phone.program->WaitForLog("mmitest casetime asensor is", sensor_bench::kItemLimit));
+  EXPECT_NE(phone.LastScreenWith("Test Pass!"), nullptr);
+  std::string service = phone.root.ReadFile("/.sim/sensors.log");
+  EXPECT_NE(service.find("activate 21 1"), std::string::npos);
+  EXPECT_EQ(service.find("activate 22"), std::string::npos);
+}
+
 // A transport failure of the service ends the process with the assertion.
 TEST(SensorServiceTest, TransportFailureAbortsTheProcess) {
   for (const char* call : {"list", "activate", "poll"}) {
