@@ -1,0 +1,279 @@
+// The sensor calibrations on the simulated phone: the commands written to the
+// sensor hub, the data file's answers, the order in which sensors are switched,
+// the screen and the result kept in the board image.
+#include <linux/input.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "items/tests/sensor_bench.h"
+
+namespace {
+
+using sensor_bench::Bench;
+using sensor_bench::kGreen;
+using sensor_bench::kRed;
+using sensor_bench::kWhite;
+
+constexpr const char* kCmd = "/sys/class/qvtc_sensorhub/sensor_hub/calibrator_cmd";
+constexpr const char* kData = "/sys/class/qvtc_sensorhub/sensor_hub/calibrator_data";
+constexpr const char* kSuggestList = "> Proposed Items";
+
+// The commands written to the sensor hub, in order.
+std::vector<std::string> Commands(const harness::PhoneRoot& root) {
+  std::vector<std::string> out;
+  std::istringstream in(root.WritesLog());
+  std::string line;
+  const std::string prefix = std::string(kCmd) + "\t";
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+  }
+  return out;
+}
+
+// Where each text first appears in `log`, in the order given.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+  size_t last = 0;
+  for (const std::string& line : lines) {
+    size_t at = log.find(line, last);
+    ASSERT_NE(at, std::string::npos) << line;
+    last = at;
+  }
+}
+
+// How the data file answers: after step 1 and after step 3 ("" for no script).
+struct Answers {
+  const char* after_cali;
+  const char* after_commit;
+};
+
+void ScriptHub(const harness::PhoneRoot& root, const std::string& step1, const std::string& step3,
+               const Answers& answers) {
+  root.ScriptNode(kCmd, {""});
+  if (answers.after_cali == nullptr) return;  // no data file at all
+  root.ScriptNode(kData, {"9"});
+  root.OnWrite(kCmd, step1, kData, answers.after_cali);
+  root.OnWrite(kCmd, step3, kData, answers.after_commit);
+}
+
+const char* Verdict(int result) {
+  return result == 1 ? "Sensor Cali Success!"
+                     : result == 2 ? "Sensor Cali Failed!" : "Sensor Cali Unfinish!";
+}
+
+unsigned VerdictColour(int result) { return result == 1 ? kGreen : result == 2 ? kRed : kWhite; }
+
+int BoardResult(const bench::Phone& phone, int id) {
+  std::string image = phone.root.ReadFile(bench::kBoardFile);
+  return image.size() == 256 ? static_cast<unsigned char>(image[4 * id + 3]) : -1;
+}
+
+// ---- Accelerometer, gyroscope, magnetic sensor. ----
+
+struct CaliCase {
+  const char* name;
+  int id;
+  int code;
+  const char* enable_name;  // the name sensor_enable logs
+  Answers answers;
+  int result;
+  std::vector<std::string> commands;
+};
+
+class SensorCaliTest : public testing::TestWithParam<CaliCase> {};
+
+TEST_P(SensorCaliTest, WritesTheStepsAndDecidesFromTheDataFile) {
+  const CaliCase& c = GetParam();
+  const std::string code = std::to_string(c.code);
+  Bench b({{c.id, 1}}, "reading 1 10 1 2 9.8\nreading 4 10 0.1 0.1 0.1\nreading 2 10 40 5 3\n");
+  ScriptHub(b.phone.root, "1 " + code + " 1", "3 " + code + " 1", c.answers);
+  b.OpenList(bench::kProposed, c.id == 51 ? "> Acceler Cali"
+                                          : c.id == 52 ? "> Gyroscope Cali" : "> Magnetic Cali");
+  b.Run(0, 1);
+  const char* verdict = Verdict(c.result);
+  ASSERT_TRUE(b.phone.WaitForScreen(verdict));
+  EXPECT_EQ(b.ResultAfterLeaving(c.id, bench::kBoardFile), c.result);
+  EXPECT_EQ(Commands(b.phone.root), c.commands);
+  const harness::JournalFrame* screen = b.phone.LastScreenWith(verdict);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->FindText(verdict)->rgba, VerdictColour(c.result));
+  // The values were shown while the hub calibrated.
+  const char* value = c.id == 51 ? "Z-axis:   9.8" : c.id == 52 ? "X-axis:   0.1" : "Azimuth:  40.0";
+  EXPECT_NE(screen->FindText(value), nullptr) << value;
+  // The sensor is on from after step 0 to the end.
+  ExpectInOrder(b.phone.root.LogText(),
+                {"sensor cali cmd write:0 " + code + " 1, ret = 0",
+                 std::string("activate_sensors(ON) for '") + c.enable_name + "'",
+                 "sensor cali cmd write:1 " + code + " 1", "sensor parameters: dalay = 0; opt = 0"});
+  bool refused = c.answers.after_cali != nullptr && std::string(c.answers.after_cali) != "2";
+  EXPECT_EQ(screen->FindText("Please Import Cali Data or Recali again!") != nullptr,
+            c.id == 53 && refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, SensorCaliTest,
+    testing::Values(
+        CaliCase{"AccSuccess", 51, 1, "accelerometer", {"2", "0"}, 1, {"0 1 1", "1 1 1", "3 1 1"}},
+        CaliCase{"AccRefusedAtStepOneWritesNoStepThree", 51, 1, "accelerometer", {"1", "0"}, 2,
+                 {"0 1 1", "1 1 1"}},
+        CaliCase{"AccFailsAtStepThree", 51, 1, "accelerometer", {"2", "5"}, 2,
+                 {"0 1 1", "1 1 1", "3 1 1"}},
+        CaliCase{"AccWithoutDataFileFails", 51, 1, "accelerometer", {nullptr, nullptr}, 2,
+                 {"0 1 1", "1 1 1"}},
+        CaliCase{"GyroSuccess", 52, 4, "GYROSCOPE", {"2", "0"}, 1, {"0 4 1", "1 4 1", "3 4 1"}},
+        CaliCase{"MagSuccess", 53, 2, "Magnetic", {"2", "0"}, 1, {"0 2 1", "1 2 1", "3 2 1"}},
+        CaliCase{"MagRefusedAsksForCaliData", 53, 2, "Magnetic", {"0", "0"}, 2,
+                 {"0 2 1", "1 2 1"}}),
+    [](const testing::TestParamInfo<CaliCase>& info) { return info.param.name; });
+
+// A data file that gives nothing to read decides nothing.
+TEST(SensorCaliTest, AnEmptyDataFileLeavesTheRunUnfinished) {
+  Bench b({{52, 1}}, "reading 4 10 0.1 0.1 0.1\n");
+  b.phone.root.ScriptNode(kCmd, {""});
+  b.phone.root.WriteFile(kData, "");
+  b.OpenList(bench::kProposed, "> Gyroscope Cali");
+  b.Run(0, 1);
+  ASSERT_TRUE(b.phone.WaitForScreen("Sensor Cali Unfinish!"));
+  EXPECT_EQ(b.ResultAfterLeaving(52, bench::kBoardFile), 0);
+  EXPECT_NE(b.phone.root.LogText().find("read calibrator_data length error"), std::string::npos);
+}
+
+// Without the service: the opening fails, nothing is written or recorded, and
+// an earlier success stays in the image but is not shown.
+TEST(SensorCaliTest, WithoutTheServiceTheRunIsUnfinished) {
+  harness::PhoneDescription d = Bench::Describe({{52, 1}}, "", {"sensors.missing = -1"});
+  d.files[bench::kBoardFile] = bench::ResultImage(bench::kBoardKind, {{52, 1}}, {{52, 1}});
+  bench::Phone phone(d);
+  phone.root.ScriptNode(kCmd, {""});
+  phone.Start();
+  phone.ChooseRoot(bench::kProposed);
+  ASSERT_TRUE(phone.WaitForScreen("> Gyroscope Cali"));
+  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(phone.WaitForScreen("Sensor Cali Unfinish!"));
+  const harness::JournalFrame* screen = phone.LastScreenWith("Sensor Cali Unfinish!");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->FindText("Open Sensor Failed!!")->rgba, kRed);
+  EXPECT_TRUE(Commands(phone.root).empty());
+  ASSERT_TRUE(phone.program->WaitForLog("Test Time: ", sensor_bench::kItemLimit));
+  phone.Back();
+  ASSERT_TRUE(phone.program->WaitForLog("/productinfo/PCBAtest.txt pcba_phone",
+                                        sensor_bench::kItemLimit));
+  EXPECT_EQ(BoardResult(phone, 52), 1);
+}
+
+// With a plug-in module that handles "AT+SENSORCALI" the module calibrates:
+// nothing goes to the sensor hub or the sensors service.
+TEST(SensorCaliTest, AccelerometerCalibrationGoesThroughThePlugIn) {
+  harness::PhoneDescription d = Bench::Describe({{51, 1}}, "", {});
+  std::ifstream module(std::string(HWBENCH_TEST_MODULE_DIR) + "/libfxtest_sensor.so",
+                       std::ios::binary);
+  ASSERT_TRUE(module.good());
+  std::stringstream bytes;
+  bytes << module.rdbuf();
+  d.files["/vendor/lib/fxdevice/libfxtest_sensor.so"] = bytes.str();
+  bench::Phone phone(d);
+  phone.root.ScriptNode(kCmd, {""});
+  phone.Start();
+  phone.ChooseRoot(bench::kProposed);
+  ASSERT_TRUE(phone.WaitForScreen("> Acceler Cali"));
+  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(phone.WaitForScreen("Sensor Cali Success!"));
+  const harness::JournalFrame* screen = phone.LastScreenWith("Sensor Cali Success!");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->FindText("Accelerometer Sensor"), nullptr);
+  EXPECT_EQ(screen->FindText("Sensor Cali Success!")->rgba, kGreen);
+  ASSERT_TRUE(phone.program->WaitForLog("Test Time: ", sensor_bench::kItemLimit));
+  phone.Back();
+  ASSERT_TRUE(phone.program->WaitForLog("/productinfo/PCBAtest.txt pcba_phone",
+                                        sensor_bench::kItemLimit));
+  EXPECT_EQ(BoardResult(phone, 51), 1);
+  EXPECT_NE(phone.root.ReadFile("/.sim/fxdevice.log").find("fxtest_sensor\tAT+SENSORCALI=1,0,2"),
+            std::string::npos);
+  EXPECT_TRUE(Commands(phone.root).empty());
+  EXPECT_EQ(phone.root.ReadFile("/.sim/sensors.log"), "");
+}
+
+// ---- Proximity sensor. ----
+
+TEST(ProximityCaliTest, AutomaticCalibrationWithoutShelter) {
+  struct Case {
+    const char* name;
+    Answers answers;
+    int result;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"Success", {"2", "0"}, 1, {"0 8 1", "1 8 1", "3 8 1"}},
+      {"Refused", {"7", "0"}, 2, {"0 8 1", "1 8 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b({{54, 1}}, "reading 8 10 1\nreading 8 1000 0\n");
+    ScriptHub(b.phone.root, "1 8 1", "3 8 1", c.answers);
+    b.OpenList(bench::kProposed, "> Proximity Auto Cali");
+    b.Run(1, 2);
+    ASSERT_TRUE(b.phone.WaitForScreen(Verdict(c.result)));
+    EXPECT_EQ(b.ResultAfterLeaving(54, bench::kBoardFile), c.result);
+    EXPECT_EQ(Commands(b.phone.root), c.commands);
+    const harness::JournalFrame* screen = b.phone.LastScreenWith(Verdict(c.result));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->FindText("Proximity Sensor Near"), nullptr);
+    // Light before proximity on; proximity before light off.
+    ExpectInOrder(b.ServiceLog(), {"activate 5 1", "activate 8 1", "activate 8 0", "activate 5 0"});
+    ExpectInOrder(b.phone.root.LogText(),
+                  {"sensor cali cmd write:0 8 1", "activate_sensors(ON) for 'Light Sensor'",
+                   "activate_sensors(ON) for 'Proximity Sensor'", "sensor cali cmd write:1 8 1"});
+  }
+}
+
+struct ManualCase {
+  const char* name;
+  std::vector<int> first_keys;  // keys at the 3 cm prompt (0: touch Start)
+  std::vector<int> second_keys;
+  int result;
+  std::vector<std::string> commands;
+};
+
+class ManualProximityCaliTest : public testing::TestWithParam<ManualCase> {};
+
+TEST_P(ManualProximityCaliTest, CalibratesAtTwoShelterDistances) {
+  const ManualCase& c = GetParam();
+  Bench b({{54, 1}}, "reading 8 10 1\n");
+  ScriptHub(b.phone.root, "1 8", "3 8", {"2", "0"});
+  b.OpenList(bench::kProposed, "> Proximity Manual Cali");
+  b.Run(0, 2);
+  int waits = 0;
+  for (const std::vector<int>* keys : {&c.first_keys, &c.second_keys}) {
+    for (int key : *keys) {
+      ++waits;
+      ASSERT_TRUE(harness::WaitUntil(
+          [&] { return b.phone.CountLog("ui_handle_button: mmitest waite key") >= waits; },
+          sensor_bench::kItemLimit));
+      if (key == 0) {
+        b.phone.TouchNext();
+      } else {
+        b.phone.program->PressKey(0, key);
+      }
+    }
+  }
+  ASSERT_TRUE(b.phone.WaitForScreen(Verdict(c.result)));
+  EXPECT_EQ(b.ResultAfterLeaving(54, bench::kBoardFile), c.result);
+  EXPECT_EQ(Commands(b.phone.root), c.commands);
+  EXPECT_EQ(b.phone.CountLog("ui_handle_button: mmitest waite key"), waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ManualProximityCaliTest,
+    testing::Values(
+        // Volume-down at the first prompt only waits again.
+        ManualCase{"StartAtBothDistances", {KEY_VOLUMEDOWN, 0}, {0}, 1,
+                   {"0 8 5", "1 8", "3 8", "0 8 6", "1 8", "3 8"}},
+        ManualCase{"PowerFailsAndIsRecorded", {KEY_POWER}, {}, 2, {}},
+        ManualCase{"VolumeUpLeavesItUnfinished", {KEY_VOLUMEUP}, {}, 0, {}},
+        ManualCase{"PowerAtTheSecondDistance", {0}, {KEY_POWER}, 2, {"0 8 5", "1 8", "3 8"}}),
+    [](const testing::TestParamInfo<ManualCase>& info) { return info.param.name; });
+
+}  // namespace
