@@ -9,6 +9,7 @@
 #include "input_device.h"
 #include "real_libc.h"
 #include "root_path.h"
+#include "rtc_device.h"
 #include "scripted_node.h"
 
 namespace host {
@@ -18,6 +19,7 @@ const SimulatedDevice kDevices[] = {
     {"/dev/input/event", OpenInputDevice},
     {"/dev/graphics/fb0", OpenFramebufferDevice},
     {"/dev/adf", OpenAdfNode},
+    {"/dev/rtc", OpenRtcDevice},
 };
 
 }  // namespace
