@@ -80,6 +80,7 @@ int test_key_start() {
   ui_set_color(CL_GREEN);
   ui_show_text(2, 0, "Please Press the Keys!");
   for (int i = 0; i < key_count && i < KEY_INFO_MAX; ++i) key_info[i].key_done = 0;
+  FACTORY_LOGD("%s: mmitest key_count = %d\n", key_count);
   int seen = 0;
   int key = 0;
   int row = key_draw_list();

@@ -89,10 +89,10 @@ volatile int led_run;
 
 }  // namespace
 
-int enable_vibrator(int ms) { return write_value(__func__, VIBRATOR_ENABLE, ms); }
-int en_lcd_backlight(int level) { return write_value(__func__, LCD_BACKLIGHT, level); }
-int en_key_backlight(int level) { return write_value(__func__, KEY_BACKLIGHT, level); }
-int LedSetValue(const char* path, int value) { return write_value(__func__, path, value); }
+static int enable_vibrator(int ms) { return write_value(__func__, VIBRATOR_ENABLE, ms); }
+static int en_lcd_backlight(int level) { return write_value(__func__, LCD_BACKLIGHT, level); }
+static int en_key_backlight(int level) { return write_value(__func__, KEY_BACKLIGHT, level); }
+static int LedSetValue(const char* path, int value) { return write_value(__func__, path, value); }
 
 int test_vb_bl_start() {
   int key_max = read_max(KEY_BACKLIGHT_MAX);

@@ -44,6 +44,7 @@
 
 #define OTG_TRIES 30
 #define UDISK_TRIES 10
+#define UDISK_MB_SHIFT 11  // 512-byte sectors to MB
 #define ENABLE_BYTES 10
 #define STATUS_BYTES 4
 #define ROLE_BYTES 10
@@ -179,7 +180,7 @@ int check_otg_status(const char* caller, otg_state_fn state_of) {
 
 }  // namespace
 
-int is_support_otg() {
+static int is_support_otg() {
   char text[ENABLE_BYTES + 1];
   int kind = OTG_NONE;
   if (access(TYPEA_SUPPORT, F_OK) == 0 && read_node(TYPEA_SUPPORT, text, 1) && text[0] == '1') {
@@ -194,18 +195,18 @@ int is_support_otg() {
   return kind;
 }
 
-int check_typeA_otg_status() { return check_otg_status(__func__, typeA_state); }
-int check_usb3_otg_status() { return check_otg_status(__func__, usb3_state); }
-int check_typeC_otg_status() { return check_otg_status(__func__, typeC_state); }
+static int check_typeA_otg_status() { return check_otg_status(__func__, typeA_state); }
+static int check_usb3_otg_status() { return check_otg_status(__func__, usb3_state); }
+static int check_typeC_otg_status() { return check_otg_status(__func__, typeC_state); }
 
-void get_udisk_size(int row) {
+static void get_udisk_size(int row) {
   for (int m = UDISK_TRIES; otg_run;) {
     ui_clear_rows(row, 2);
     if (access(UDISK_NODE, F_OK) == 0) {
       char text[TEXT_SIZE];
       char size[SIZE_BYTES + 1];
       unsigned long sectors = read_node(UDISK_SIZE, size, SIZE_BYTES) ? strtoul(size, nullptr, 0) : 0;
-      snprintf(text, sizeof text, "%s %ld MB", "OTG Capacity:", static_cast<long>(sectors >> 11));
+      snprintf(text, sizeof text, "%s %ld MB", "OTG Capacity:", static_cast<long>(sectors >> UDISK_MB_SHIFT));
       ui_set_color(CL_GREEN);
       int next = ui_show_text(row, 0, "OTG Udisk Test Ok!");
       ui_show_text(next, 0, text);
