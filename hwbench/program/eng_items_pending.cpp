@@ -37,8 +37,6 @@ static int eng_pretest_pending(const char* name) {
 #define PENDING_PRETEST(fn) \
   int fn() { return eng_pretest_pending(#fn); }
 
-PENDING_ITEM(test_tp_start)
-PENDING_ITEM(test_multi_touch_start)
 PENDING_ITEM(test_fcamera_start)
 PENDING_ITEM(test_facamera_start)
 PENDING_ITEM(test_bcamera_start)

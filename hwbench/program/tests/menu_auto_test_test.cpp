@@ -69,14 +69,14 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   EXPECT_EQ(report->FindText(" Test SIM Card: FAIL"), nullptr);
 
   // "Back": no retest; the board file is written with its overall byte.
-  ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.Back();
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(phone.CountLog("retest fail cases"), 0);
   std::string written = phone.root.ReadFile(bench::kBoardFile);
-  // The SD card pre-test found no card.
+  // TP found no touch device and the SD card pre-test no card.
   EXPECT_EQ(written.substr(0, 255),
-            ResultImage(bench::kBoardKind, kSupport, {{1, 1}, {3, 1}, {14, 2}}).substr(0, 255));
+            ResultImage(bench::kBoardKind, kSupport, {{1, 2}, {3, 1}, {14, 2}}).substr(0, 255));
   EXPECT_EQ(static_cast<int>(written[255]), 2);
 }
 
@@ -91,9 +91,9 @@ TEST(AutoTestTest, RetestRunsTheFailedItemsFromTheFirstEntry) {
   };
   const Sequence sequences[] = {
       {bench::kBoardAuto, "PCBA_auto_all_test", bench::kBoardFile, bench::kBoardKind,
-       "test_tp_start is not built yet"},
+       "tp_thread: mmitest no touch device configured"},
       {bench::kPhoneAuto, "auto_all_test", bench::kPhoneFile, bench::kPhoneKind,
-       "test_tp_start is not built yet"},
+       "tp_thread: mmitest no touch device configured"},
   };
   for (const Sequence& s : sequences) {
     SCOPED_TRACE(s.name);
@@ -105,7 +105,7 @@ TEST(AutoTestTest, RetestRunsTheFailedItemsFromTheFirstEntry) {
     Phone phone(description);
     phone.Start();
     phone.ChooseRoot(s.row);
-    ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
+    ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
     phone.TouchNext();
     ASSERT_TRUE(phone.WaitForLog(std::string(s.name) + ": mmitest retest fail cases!"));
     ASSERT_TRUE(phone.WaitForLog(std::string(s.file) + " pcba_phone"));
