@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "node_table.h"
 #include "open_node.h"
 #include "phone_config.h"
 #include "real_libc.h"
+#include "root_path.h"
 #include "virtual_clock.h"
 
 namespace host {
@@ -26,6 +28,7 @@ constexpr double kStartFraction = 0.5;
 struct RtcState {
   std::mutex lock;
   bool started = false;
+  std::string root;  // a new root is a new phone, whose clock starts afresh
   double base = 0;
   double anchor = 0;
   double rate = 1;
@@ -40,7 +43,8 @@ double ProgramSeconds() { return static_cast<double>(ToNanos(VirtualNow(CLOCK_RE
 
 void StartOnce(RtcState& s) {
   std::lock_guard<std::mutex> hold(s.lock);
-  if (s.started) return;
+  if (s.started && s.root == Root()) return;
+  s.root = Root();
   PhoneConfig config = PhoneConfig::Load();
   double now = ProgramSeconds();
   s.base = static_cast<double>(config.GetInt("rtc.time", static_cast<long>(now))) + kStartFraction;
