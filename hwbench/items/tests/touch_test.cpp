@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/input_feed.h"
 #include "png_image.h"
 #include "sim_files.h"
 #include "testing/bench_phone.h"
@@ -179,24 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "mmitest touch device no-such-panel not found"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-// Two fingers (or one, when `b` has a negative x) in one report of the protocol.
-void Fingers(Phone& phone, bool type_b, Point a, Point b) {
-  auto send = [&](int type, int code, int value) {
-    phone.program->SendEvent(kTouch, type, code, value);
-  };
-  if (type_b) send(EV_ABS, ABS_MT_SLOT, 0);
-  send(EV_ABS, ABS_MT_POSITION_X, a.first);
-  send(EV_ABS, ABS_MT_POSITION_Y, a.second);
-  if (!type_b) send(EV_SYN, SYN_MT_REPORT, 0);
-  if (b.first >= 0) {
-    if (type_b) send(EV_ABS, ABS_MT_SLOT, 1);
-    send(EV_ABS, ABS_MT_POSITION_X, b.first);
-    send(EV_ABS, ABS_MT_POSITION_Y, b.second);
-    if (!type_b) send(EV_SYN, SYN_MT_REPORT, 0);
-  }
-  send(EV_SYN, SYN_REPORT, 0);
-}
-
 struct PinchCase {
   const char* name;
   bool type_b;
@@ -213,7 +196,9 @@ TEST_P(PinchTest, PassesWhenPinchedFarEnough) {
   StartItem(phone);
   EXPECT_TRUE(phone.WaitForLog(std::string("mmitest touch driver type ") +
                                (c.type_b ? "5" : "4")));
-  for (const auto& [a, b] : c.frames) Fingers(phone, c.type_b, a, b);
+  for (const auto& [a, b] : c.frames) {
+    harness::TouchTwoFingers(phone.root, kTouch, a.first, a.second, b.first, b.second);
+  }
   if (c.last_log) {
     ASSERT_TRUE(phone.WaitForLog(c.last_log));
   }
