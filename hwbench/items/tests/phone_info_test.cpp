@@ -381,6 +381,22 @@ TEST(MacTest, AFolderThatCannotBeMadeLeavesTheAddressUnstored) {
   EXPECT_TRUE(IsRandom(texts[9].text)) << texts[9].text;
 }
 
+TEST(MacTest, AFailedStoreLeavesNoPartOfTheAddress) {
+  InfoPhone info(InfoDescription());
+  // A folder where the working file should be: the renamed file cannot replace it.
+  std::filesystem::create_directories(info.phone.root.HostPath("/data/misc/wifi/wifimac.txt"));
+  info.Start();
+  ASSERT_TRUE(info.Open(kPhoneInfo, "> Phone Info Test"));
+  EXPECT_TRUE(info.phone.WaitForLog("write /data/misc/wifi/wifimac.txt failed"));
+  EXPECT_FALSE(info.phone.root.Exists("/data/misc/wifi/wifimac.txt.tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory(info.phone.root.HostPath(kWifiWorking)));
+  EXPECT_EQ(info.phone.root.ShellLog().find("chmod 666 /data/misc/wifi/wifimac.txt"),
+            std::string::npos);
+  std::vector<Shown> texts = ScreenTexts(info.phone, "> Phone Info Test");
+  ASSERT_GE(texts.size(), 10u);
+  EXPECT_TRUE(IsRandom(texts[9].text)) << texts[9].text;
+}
+
 struct UidCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;
