@@ -6,6 +6,7 @@
 #include <cutils/properties.h>
 #include <ctype.h>
 #include <fcntl.h>
+#include <linux/input.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,10 +20,6 @@
 #include "items/phone_info_parse.h"
 #include "modem/chnl_modem.h"
 #include "ui/ui.h"
-
-#define KEY_BACK_CODE 158
-#define KEY_POWER_CODE 116
-#define KEY_VOLUMEDOWN_CODE 114
 
 #define CALI_GROUPS 3
 #define CALI_GROUP_MAX 64  // entries a group keeps
@@ -86,8 +83,8 @@ int show_paged_list(const char* caller, const char* title, const info_entry* lis
     if (page_total > 0) ui_show_page(static_cast<unsigned>(page), static_cast<unsigned>(page_total));
     for (;;) {
       int key = ui_wait_button(nullptr, next, "Back");
-      if (key == VIR_NEXT_PAGE || key == KEY_VOLUMEDOWN_CODE) break;
-      if (key == VIR_FAIL || key == KEY_POWER_CODE || key == KEY_BACK_CODE) {
+      if (key == VIR_NEXT_PAGE || key == KEY_VOLUMEDOWN) break;
+      if (key == VIR_FAIL || key == KEY_POWER || key == KEY_BACK) {
         FACTORY_LOGD_AS(caller, "%s: exist\n");
         return 0;
       }
