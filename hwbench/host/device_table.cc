@@ -9,8 +9,10 @@
 #include "input_device.h"
 #include "real_libc.h"
 #include "root_path.h"
+#include "rtc_device.h"
 #include "scripted_node.h"
 #include "sec_nfc_device.h"
+#include "storage_device.h"
 
 namespace host {
 namespace {
@@ -20,6 +22,8 @@ const SimulatedDevice kDevices[] = {
     {"/dev/graphics/fb0", OpenFramebufferDevice},
     {"/dev/adf", OpenAdfNode},
     {"/dev/sec-nfc", OpenSecNfcDevice},
+    {"/dev/rtc", OpenRtcDevice},
+    {"/storage/", OpenStorageFile, true},
 };
 
 }  // namespace
@@ -41,7 +45,7 @@ bool IsSimulatedPath(const char* program_path) {
 int OpenProgramPath(const char* program_path, int flags, mode_t mode) {
   std::string host_path = MapPath(program_path);
   if (const SimulatedDevice* device = FindSimulatedDevice(program_path)) {
-    if (__real_access(host_path.c_str(), F_OK) != 0) {
+    if (!device->may_create && __real_access(host_path.c_str(), F_OK) != 0) {
       errno = ENOENT;
       return -1;
     }

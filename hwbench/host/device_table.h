@@ -19,6 +19,9 @@ struct SimulatedDevice {
   // returns the descriptor, or -1 with errno set.
   int (*open)(std::string_view program_path, const std::string& host_path, int flags,
               mode_t mode);
+  // Whether opening may create the path (files of a device's file system);
+  // otherwise the device exists only when its node is in the root.
+  bool may_create = false;
 };
 
 // The device whose prefix the path starts with, or null.

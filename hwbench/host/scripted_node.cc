@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,10 @@ class ScriptedNode : public OpenNode {
   }
 
   std::optional<ssize_t> Write(int fd, const void* buf, size_t count) override {
+    if (WritesFail()) {
+      errno = EIO;
+      return -1;
+    }
     ssize_t written = __real_write(fd, buf, count);
     if (written < 0) return written;
     std::string text = WrittenText(buf, static_cast<size_t>(written));
@@ -96,6 +101,13 @@ class ScriptedNode : public OpenNode {
   }
 
  private:
+  bool WritesFail() const {
+    for (const std::string& line : SplitLines(ReadHostFile(ScriptPath(program_path_)))) {
+      if (line == "write-fails") return true;
+    }
+    return false;
+  }
+
   void React(const std::string& text) {
     for (const std::string& line : SplitLines(ReadHostFile(ScriptPath(program_path_)))) {
       std::vector<std::string> f = SplitTabs(line);

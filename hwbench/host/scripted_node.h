@@ -5,6 +5,7 @@
 //                                        used in order and the last one stays
 //   on-write<TAB>text<TAB>path<TAB>value when `text` (or "*": anything) is written,
 //                                        `path` reads `value` from then on
+//   write-fails                          every write fails (EIO) and is not logged
 // A read at offset 0 puts the next value (with a newline) into the node's file in
 // the root and reads it from there; every write is logged to <root>/.sim/writes.log
 // as "path<TAB>text". The harness may append to a script at any time (under

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
                                   {13, 1}, {14, 1}, {15, 1}, {22, 1}, {23, 1}, {26, 1}};
   harness::PhoneDescription description;
   description.files["/vendor/etc/PCBA.conf"] = bench::PcbaConf(support);
-  // No test item records results yet: the board file holds those of an earlier run.
+  // The board file holds the results of an earlier run.
   description.files[bench::kBoardFile] = bench::ResultImage(
       bench::kBoardKind, support, {{1, 1}, {2, 1}, {3, 2}, {13, 1}, {14, 1}, {22, 2}});
   bench::Phone phone(description);
@@ -78,10 +78,12 @@ int main(int argc, char** argv) {
 
   // The board sequence runs every supported item, then waits on its report.
   phone.ChooseRoot(bench::kBoardAuto);
-  if (!phone.WaitForLog("mmitest waite key") ||
+  // Items wait for keys of their own: the report's title marks the end. A back
+  // key sent before the report waits is dropped, so it may take a second one.
+  if (!phone.WaitForTitle("> Multi Test Report") ||
       !SaveScreen(phone, "This test is not built yet.", false, out / "3-item-not-built.png") ||
       !SaveScreen(phone, "> Multi Test Report", true, out / "4-multi-test-report.png") ||
-      !BackToRoot(phone)) {
+      !(BackToRoot(phone) || BackToRoot(phone))) {
     return 1;
   }
 

@@ -52,4 +52,19 @@ void TapInputDevice(const PhoneRoot& root, int device, int x, int y) {
   SendInputEvent(root, device, EV_SYN, SYN_REPORT, 0);
 }
 
+void TouchTwoFingers(const PhoneRoot& root, int device, int ax, int ay, int bx, int by) {
+  const PhoneDescription& phone = root.description();
+  const InputDeviceSpec& spec = phone.inputs.at(static_cast<size_t>(device));
+  bool slots = spec.touch_tracking_ids;
+  auto finger = [&](int slot, int x, int y) {
+    if (slots) SendInputEvent(root, device, EV_ABS, ABS_MT_SLOT, slot);
+    SendInputEvent(root, device, EV_ABS, ABS_MT_POSITION_X, x * spec.touch_x_max / phone.width);
+    SendInputEvent(root, device, EV_ABS, ABS_MT_POSITION_Y, y * spec.touch_y_max / phone.height);
+    if (!slots) SendInputEvent(root, device, EV_SYN, SYN_MT_REPORT, 0);
+  };
+  finger(0, ax, ay);
+  if (bx >= 0) finger(1, bx, by);
+  SendInputEvent(root, device, EV_SYN, SYN_REPORT, 0);
+}
+
 }  // namespace harness

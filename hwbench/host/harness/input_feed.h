@@ -12,5 +12,9 @@ void PressInputKey(const PhoneRoot& root, int device, int code);
 // One finger down at screen pixel (x, y) and up again, in the multi-touch protocol
 // the device reports (with or without tracking ids), scaled to its ranges.
 void TapInputDevice(const PhoneRoot& root, int device, int x, int y);
+// One report of two fingers at screen pixels (ax, ay) and (bx, by), or of the
+// first one alone when bx is negative, in the device's multi-touch protocol
+// (slots, or one report per finger), scaled to its ranges. The fingers stay down.
+void TouchTwoFingers(const PhoneRoot& root, int device, int ax, int ay, int bx, int by);
 
 }  // namespace harness

@@ -25,8 +25,14 @@ PhoneProcess::PhoneProcess(const PhoneRoot& root, const std::string& binary, dou
   // threads, so the child makes only async-signal-safe calls.
   std::vector<std::string> env_strings = {"HWBENCH_ROOT=" + root.path(),
                                           "HWBENCH_CLOCK_RATE=" + std::to_string(clock_rate)};
+  const std::map<std::string, std::string>& own = root.description().environment;
+  for (const auto& [name, value] : own) env_strings.push_back(name + "=" + value);
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "HWBENCH_", 8) != 0) env_strings.emplace_back(*e);
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    if (entry.rfind("HWBENCH_", 0) != 0 && own.count(std::string(name)) == 0) {
+      env_strings.emplace_back(*e);
+    }
   }
   std::vector<char*> envp;
   for (std::string& e : env_strings) envp.push_back(e.data());

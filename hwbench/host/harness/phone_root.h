@@ -39,6 +39,7 @@ struct PhoneDescription {
   std::map<std::string, std::string> files;  // program path -> content
   bool fonts = true;              // link the CJK font and FreeType into /system
   std::string cmdline = "console=ttyS1 androidboot.hardware=qvtc";
+  std::map<std::string, std::string> environment;  // the program's environment variables
 
   // A key pad (power, volume) as event0 and a touch panel as event1.
   static std::vector<InputDeviceSpec> DefaultInputs();

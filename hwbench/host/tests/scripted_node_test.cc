@@ -1,5 +1,6 @@
 #include "scripted_node.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "layer_fixture.h"
+#include "sim_files.h"
 
 namespace {
 
@@ -76,6 +78,19 @@ TEST_F(ScriptedNodeTest, WritesAreLoggedAndTriggerReactions) {
     EXPECT_EQ(ReadOnce(kCurrent), std::string(*text == '1' ? "discharging" : "450") + "\n");
   }
   EXPECT_EQ(root().WritesLog(), std::string(kStopCharge) + "\t1\n" + kStopCharge + "\t0\n");
+}
+
+TEST_F(ScriptedNodeTest, AWriteFailsLineMakesEveryWriteFail) {
+  const char kLed[] = "/sys/class/leds/red/brightness";
+  root().ScriptNode(kLed, {"0"});
+  host::AppendHostFile(root().SimPath("nodes") + kLed, "write-fails\n");
+  int fd = open(kLed, O_WRONLY);
+  ASSERT_GE(fd, 0);
+  errno = 0;
+  EXPECT_EQ(write(fd, "200", 3), -1);
+  EXPECT_EQ(errno, EIO);
+  close(fd);
+  EXPECT_EQ(root().WritesLog(), "");
 }
 
 TEST_F(ScriptedNodeTest, APlainFileIsNotScripted) {

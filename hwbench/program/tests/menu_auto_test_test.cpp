@@ -37,9 +37,10 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   ASSERT_TRUE(phone.WaitForTitle("> Multi Test Report"));
   ExpectInOrder(phone.root.LogText(),
                 {"PCBA_auto_all_test: mmitest pmenu[0].title=> Test TP",
-                 "PCBA_auto_all_test: mmitest Do id=1", "test_tp_start is not built yet",
+                 "PCBA_auto_all_test: mmitest Do id=1",
                  "PCBA_auto_all_test: ********* > Test TP Test Time: ",
-                 "PCBA_auto_all_test: mmitest Do id=3", "test_key_start is not built yet",
+                 "PCBA_auto_all_test: mmitest Do id=3",
+                 "PCBA_auto_all_test: ********* > Test Key Test Time: ",
                  "PCBA_auto_all_test: mmitest break, id=14",
                  "PCBA_auto_all_test: mmitest Do id=13", "test_headset_start is not built yet",
                  "PCBA_auto_all_test: mmitest break, id=22",
@@ -68,13 +69,15 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   EXPECT_EQ(report->FindText(" Test SIM Card: FAIL"), nullptr);
 
   // "Back": no retest; the board file is written with its overall byte.
-  ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.Back();
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(phone.CountLog("retest fail cases"), 0);
   std::string written = phone.root.ReadFile(bench::kBoardFile);
-  EXPECT_EQ(written.substr(0, 255), stored.substr(0, 255));
-  EXPECT_EQ(static_cast<int>(written[255]), 0);  // Headset and the pre-tests untested
+  // TP found no touch device and the SD card pre-test no card.
+  EXPECT_EQ(written.substr(0, 255),
+            ResultImage(bench::kBoardKind, kSupport, {{1, 2}, {3, 1}, {14, 2}}).substr(0, 255));
+  EXPECT_EQ(static_cast<int>(written[255]), 2);
 }
 
 // The retest runs every failed entry of the sequence's list, the first one too.
@@ -84,33 +87,30 @@ TEST(AutoTestTest, RetestRunsTheFailedItemsFromTheFirstEntry) {
     const char* name;
     const char* file;
     int kind;
-    const char* first;  // the first entry's entry function
+    const char* first;  // a log line of the first entry's function
   };
   const Sequence sequences[] = {
       {bench::kBoardAuto, "PCBA_auto_all_test", bench::kBoardFile, bench::kBoardKind,
-       "test_tp_start"},
+       "tp_thread: mmitest no touch device configured"},
       {bench::kPhoneAuto, "auto_all_test", bench::kPhoneFile, bench::kPhoneKind,
-       "test_lcd_start"},
+       "tp_thread: mmitest no touch device configured"},
   };
   for (const Sequence& s : sequences) {
     SCOPED_TRACE(s.name);
-    const Support support = {{0, 1}, {1, 1}, {3, 1}};
+    const Support support = {{1, 1}, {3, 1}};
     harness::PhoneDescription description = bench::Describe(support);
-    // The first entry and Key failed before; TP of the phone passed.
-    description.files[s.file] =
-        ResultImage(s.kind, support, {{0, 2}, {1, s.kind == bench::kBoardKind ? 2 : 1}, {3, 2}});
+    // TP and Key failed before; Key (no key configured) passes in the
+    // sequence and is not run again.
+    description.files[s.file] = ResultImage(s.kind, support, {{1, 2}, {3, 2}});
     Phone phone(description);
     phone.Start();
     phone.ChooseRoot(s.row);
-    ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
+    ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
     phone.TouchNext();
     ASSERT_TRUE(phone.WaitForLog(std::string(s.name) + ": mmitest retest fail cases!"));
     ASSERT_TRUE(phone.WaitForLog(std::string(s.file) + " pcba_phone"));
-    EXPECT_EQ(phone.CountLog(std::string(s.first) + " is not built yet"), 2);
-    EXPECT_EQ(phone.CountLog("test_key_start is not built yet"), 2);
-    if (s.kind == bench::kPhoneKind) {
-      EXPECT_EQ(phone.CountLog("test_tp_start is not built yet"), 1);
-    }
+    EXPECT_EQ(phone.CountLog(s.first), 2);
+    EXPECT_EQ(phone.CountLog("test_key_start: mmitest key_count = 0"), 1);
   }
 }
 

@@ -139,9 +139,9 @@ TEST(SingleTestListTest, RunsTheChosenItemAndTimesIt) {
   phone.ChooseRoot(bench::kBoardSingle);
   ASSERT_TRUE(phone.WaitForScreen("> Test Key"));
   phone.Choose(0, 1, 2);
-  // Not built yet: it says so on the screen and records nothing.
-  ASSERT_TRUE(phone.WaitForScreen("This test is not built yet."));
-  EXPECT_NE(phone.LastScreenWith("This test is not built yet.")->FindText("> Test Key"), nullptr);
+  // With no key configured the key test passes at once.
+  ASSERT_TRUE(phone.WaitForScreen("Please Press the Keys!"));
+  EXPECT_NE(phone.LastScreenWith("Please Press the Keys!")->FindText("> Test Key"), nullptr);
   ASSERT_TRUE(phone.WaitForLog("show_pcba_test_menu: ********* > Test Key Test Time: "));
   EXPECT_TRUE(phone.WaitForLog("show_pcba_test_menu: enter function:> Test Key"));
   // The list comes back once the key queue was emptied behind the test.
@@ -150,7 +150,7 @@ TEST(SingleTestListTest, RunsTheChosenItemAndTimesIt) {
   phone.Back();
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(phone.root.ReadFile(bench::kBoardFile),
-            bench::ResultImage(bench::kBoardKind, {{1, 1}, {3, 1}}, {}, 0));
+            bench::ResultImage(bench::kBoardKind, {{1, 1}, {3, 1}}, {{3, 1}}, 0));
 }
 
 TEST(SingleTestListTest, LeavingTheProposedListWritesBothFiles) {

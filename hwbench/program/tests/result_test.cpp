@@ -174,7 +174,7 @@ TEST(ResultReportTest, ARetestFromTheReportWritesBothFiles) {
   phone.ChooseRoot(bench::kPhoneReport);
   ASSERT_TRUE(phone.WaitForScreen("- Test Lcd:NA"));
   phone.Choose(0, 1, 5);  // "- Test TP:FAIL"
-  ASSERT_TRUE(phone.WaitForLog("test_tp_start is not built yet"));
+  ASSERT_TRUE(phone.WaitForLog("tp_thread: mmitest no touch device configured"));
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(static_cast<int>(phone.root.ReadFile(bench::kPhoneFile)[255]), 2);
   EXPECT_EQ(static_cast<int>(phone.root.ReadFile(bench::kBoardFile)[255]), 1);

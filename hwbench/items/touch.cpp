@@ -1,0 +1,477 @@
+// Touch panel tests. The single-touch test draws a frame of rectangles along
+// the screen edges and passes once the finger has crossed every one it can
+// count; the multi-touch test follows two fingers and passes when they are
+// pinched together far enough. Both read the raw events of the touch device
+// named in the configuration and scale them to the screen themselves.
+#include <fcntl.h>
+#include <linux/input.h>
+#include <math.h>
+#include <pthread.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include "common/factory_log.h"
+#include "config/parse_config.h"
+#include "display/graphics.h"
+#include "items/eng_items.h"
+#include "items/sensor_client.h"
+#include "results/result.h"
+#include "ui/ui.h"
+
+#define CASE_TP 1
+#define CASE_MULTI_TP 2
+
+#define GRID_COLUMNS 5
+#define GRID_ROWS 11
+#define GRID_RECTS_COUNTED 28  // the two columns and the three middle ones of each row
+#define TP_END_US (800 * 1000)
+#define MT_END_US (500 * 1000)
+#define EVENT_WAIT_S 1
+
+#define DRIVER_TYPE_A 4
+#define DRIVER_TYPE_B 5
+#define DRIVER_ERROR 6
+#define POINT_VALID 3
+
+namespace {
+
+struct _area_info {
+  int left, top, right, bottom;
+  unsigned char drawed;
+};
+
+// The grid of the single-touch test.
+_area_info rect_r1[GRID_ROWS];     // left column
+_area_info rect_r2[GRID_ROWS];     // right column
+_area_info rect_c1[GRID_COLUMNS];  // top row
+_area_info rect_c2[GRID_COLUMNS];  // bottom row
+int rect_w, rect_h, rect_cnt;
+int screen_w, screen_h;
+
+volatile int tp_run;
+// The operator's wait: set just before it starts and once it has ended. A
+// worker that fails at once pushes its result only after the wait has begun
+// (the wait empties the key queue first), and none after it ended, so that no
+// stray key reaches what runs next.
+volatile int tp_waiting;
+volatile int tp_wait_over;
+#define WAIT_START_POLL_US (10 * 1000)
+#define WAIT_START_GRACE_US (50 * 1000)
+
+void push_once(int index) {
+  while (!tp_waiting && !tp_wait_over) usleep(WAIT_START_POLL_US);
+  usleep(WAIT_START_GRACE_US);
+  if (!tp_wait_over) ui_push_result(index);
+}
+
+void draw_rectangle(_area_info a) {
+  ui_set_color(a.drawed ? CL_GREEN : CL_RED);
+  ui_draw_line_mid(a.left, a.top, a.right, a.top);
+  ui_draw_line_mid(a.right, a.top, a.right, a.bottom);
+  ui_draw_line_mid(a.right, a.bottom, a.left, a.bottom);
+  ui_draw_line_mid(a.left, a.bottom, a.left, a.top);
+}
+
+void area_rectangle_init() {
+  int ox = (screen_w % GRID_COLUMNS) / 2;
+  int oy = (screen_h % GRID_ROWS) / 2;
+  for (int i = 0; i < GRID_ROWS; ++i) {
+    int top = i == 0 ? 0 : oy + i * rect_h;
+    int bottom = i == GRID_ROWS - 1 ? screen_h - 1 : oy + (i + 1) * rect_h;
+    rect_r1[i] = {0, top, ox + rect_w, bottom, 0};
+    rect_r2[i] = {ox + 4 * rect_w, top, screen_w - 1, bottom, 0};
+  }
+  for (int j = 0; j < GRID_COLUMNS; ++j) {
+    int left = j == 0 ? 0 : ox + j * rect_w;
+    int right = j == GRID_COLUMNS - 1 ? screen_w - 1 : ox + (j + 1) * rect_w;
+    rect_c1[j] = {left, 0, right, oy + rect_h, 0};
+    rect_c2[j] = {left, oy + 10 * rect_h, right, screen_h - 1, 0};
+  }
+  FACTORY_LOGD("%s: mmitest rect_w=%d, rect_h=%d, ox=%d, oy=%d\n", rect_w, rect_h, ox, oy);
+  for (const _area_info& a : rect_r1) draw_rectangle(a);
+  for (const _area_info& a : rect_r2) draw_rectangle(a);
+  for (const _area_info& a : rect_c1) draw_rectangle(a);
+  for (const _area_info& a : rect_c2) draw_rectangle(a);
+  rect_cnt = 0;
+}
+
+void mark_rectangle(_area_info* a, const char* name) {
+  if (a->drawed) return;
+  a->drawed = 1;
+  draw_rectangle(*a);
+  ++rect_cnt;
+  FACTORY_LOGD("%s: %s drawed, rect_cnt=%d\n", name, rect_cnt);
+}
+
+// Rectangles are found without the offsets.
+void area_rectangle_check(int x, int y) {
+  if (x >= 0 && x <= rect_w) {
+    if (y / rect_h <= GRID_ROWS - 1) mark_rectangle(&rect_r1[y / rect_h], "rect_r1");
+  } else if (x >= screen_w - rect_w && x < screen_w) {
+    if (y / rect_h <= GRID_ROWS - 1) mark_rectangle(&rect_r2[y / rect_h], "rect_r2");
+  } else if (y >= 0 && y <= rect_h) {
+    if (x / rect_w <= GRID_COLUMNS - 1) mark_rectangle(&rect_c1[x / rect_w], "rect_c1");
+  } else if (y >= 10 * rect_h && y <= 11 * rect_h) {
+    if (x / rect_w <= GRID_COLUMNS - 1) mark_rectangle(&rect_c2[x / rect_w], "rect_c2");
+  }
+  if (rect_cnt >= GRID_RECTS_COUNTED && tp_run) {
+    tp_run = 0;
+    push_once(1);
+  }
+}
+
+// The touch device of the configuration, with the maxima of its position
+// axes; -1 when it is missing or its ranges cannot be used.
+int open_touch(const char* caller, int* x_max, int* y_max) {
+  const char* name = sensor_names[SENSOR_TS];
+  if (name[0] == '\0') {
+    FACTORY_LOGD_AS(caller, "%s: mmitest no touch device configured\n");
+    return -1;
+  }
+  int fd = get_sensor_name(name);
+  if (fd < 0) {
+    FACTORY_LOGD_AS(caller, "%s: mmitest touch device %s not found\n", name);
+    return -1;
+  }
+  struct input_absinfo ax, ay;
+  if (ioctl(fd, EVIOCGABS(ABS_MT_POSITION_X), &ax) < 0 ||
+      ioctl(fd, EVIOCGABS(ABS_MT_POSITION_Y), &ay) < 0) {
+    FACTORY_LOGD_AS(caller, "%s: mmitest can not get absinfo\n");
+    close(fd);
+    return -1;
+  }
+  // Positions are divided by the maxima.
+  if (ax.maximum <= 0 || ay.maximum <= 0) {
+    FACTORY_LOGD_AS(caller, "%s: mmitest touch axis range is empty (%d, %d)\n", ax.maximum,
+                    ay.maximum);
+    close(fd);
+    return -1;
+  }
+  *x_max = ax.maximum;
+  *y_max = ay.maximum;
+  return fd;
+}
+
+// One event within a second: 1, 0 on a time-out or a short read.
+int read_event(const char* caller, int fd, struct input_event* ev) {
+  fd_set fds;
+  FD_ZERO(&fds);
+  FD_SET(fd, &fds);
+  struct timeval timeout = {EVENT_WAIT_S, 0};
+  int ready = select(fd + 1, &fds, nullptr, nullptr, &timeout);
+  if (ready <= 0) {
+    FACTORY_LOGD_AS(caller, "%s: mmitest wait event timeout\n");
+    return 0;
+  }
+  ssize_t len = read(fd, ev, sizeof *ev);
+  if (len != static_cast<ssize_t>(sizeof *ev)) {
+    FACTORY_LOGD_AS(caller, "%s: mmitest short event read %zd\n", len);
+    return 0;
+  }
+  return 1;
+}
+
+void* tp_thread(void*) {
+  int x_max = 0, y_max = 0;
+  int fd = open_touch(__func__, &x_max, &y_max);
+  int cur_x = 0, cur_y = 0, last_x = 0, last_y = 0;
+  while (fd >= 0 && tp_run) {
+    struct input_event ev;
+    if (!read_event(__func__, fd, &ev) || ev.type != EV_ABS) continue;
+    if (ev.code == ABS_MT_POSITION_X) {
+      cur_x = ev.value * screen_w / x_max;
+    } else if (ev.code == ABS_MT_POSITION_Y) {
+      cur_y = ev.value * screen_h / y_max;
+    } else {
+      continue;
+    }
+    if (last_x != 0 && last_y != 0 && (cur_x != last_x || cur_y != last_y)) {
+      FACTORY_LOGD("%s: current loction:(%d,%d)\n", cur_x, cur_y);
+      ui_set_color(CL_WHITE);
+      ui_draw_line_mid(last_x, last_y, cur_x, cur_y);
+      area_rectangle_check(cur_x, cur_y);
+      gr_flip();
+    }
+    last_x = cur_x;
+    last_y = cur_y;
+  }
+  push_once(2);  // decides only when nothing ended the wait before
+  if (fd >= 0) close(fd);
+  return nullptr;
+}
+
+}  // namespace
+
+int test_tp_start() {
+  screen_w = gr_fb_width();
+  screen_h = gr_fb_height();
+  rect_w = screen_w / GRID_COLUMNS;
+  rect_h = screen_h / GRID_ROWS;
+  gr_tp_flag(1);
+  ui_fill_locked();
+  area_rectangle_init();
+  gr_flip();
+  tp_run = 1;
+  tp_waiting = 0;
+  tp_wait_over = 0;
+  pthread_t worker;
+  bool started = pthread_create(&worker, nullptr, tp_thread, nullptr) == 0;
+  if (!started) FACTORY_LOGE("%s: create tp thread failed[%d][%s][%d]\n");
+  tp_waiting = 1;
+  int key;
+  do {
+    key = ui_wait_button(nullptr, nullptr, nullptr);
+  } while (key != KEY_VOLUMEDOWN && key != KEY_VOLUMEUP && key != KEY_POWER);
+  tp_wait_over = 1;
+  tp_run = 0;
+  if (started) pthread_join(worker, nullptr);
+  if (key == KEY_POWER) save_result(CASE_TP, RESULT_FAIL);
+  if (key == KEY_VOLUMEDOWN) save_result(CASE_TP, RESULT_PASS);
+  gr_tp_flag(0);
+  usleep(TP_END_US);
+  return key;
+}
+
+// Multi-touch.
+
+namespace {
+
+struct mt_point {
+  int x, y, state, id;
+};
+
+mt_point point_a, point_b, last_a, last_b, pending;
+int mt_slot;     // 0 none yet, 1 A, 2 B
+int mt_frame;    // points reported in this frame (type A)
+int mt_max;      // the largest distance seen
+int mt_shrink;   // how far the fingers must come together at least
+int mt_r;        // half-size of a box
+int mt_pass;
+int mt_top;      // boxes stay below the title and one text row
+float ratio_x = 1.0f, ratio_y = 1.0f;
+
+const mt_point kNoPoint = {-1, -1, -1, -1};
+
+void fill_box(int cx, int cy) {
+  if (cx < 1 || cy < 1) return;
+  int x1 = cx - mt_r < 0 ? 0 : cx - mt_r;
+  int y1 = cy - mt_r < mt_top ? mt_top : cy - mt_r;
+  int x2 = cx + mt_r > screen_w ? screen_w : cx + mt_r;
+  int y2 = cy + mt_r > screen_h ? screen_h : cy + mt_r;
+  if (x1 < x2 && y1 < y2) gr_fill(x1, y1, x2, y2);
+}
+
+// A point with one coordinate only keeps the other from before.
+void complete_point(mt_point* p, const mt_point* last) {
+  if (p->x >= 1 && p->y < 0) p->y = last->y;
+  if (p->x < 0 && p->y >= 1) p->x = last->x;
+}
+
+void show_box() {
+  complete_point(&point_a, &last_a);
+  complete_point(&point_b, &last_b);
+  ui_set_color(CL_SCREEN_BG);
+  fill_box(last_a.x, last_a.y);
+  fill_box(last_b.x, last_b.y);
+  if (mt_pass) {
+    ui_set_color(CL_GREEN);
+    ui_show_text(3, 0, "PASS");
+  } else {
+    ui_set_color(CL_YELLOW);
+  }
+  fill_box(point_a.x, point_a.y);
+  fill_box(point_b.x, point_b.y);
+  gr_flip();
+}
+
+void show_tips() {
+  ui_fill_locked();
+  ui_show_title("> Test Multi TP");
+  ui_set_color(CL_GREEN);
+  ui_show_text(2, 0, "Narrow the Colors, Please!");
+  last_a = {screen_w - screen_h / 8, screen_h / 4, -1, -1};
+  last_b = {screen_h / 8, screen_h - screen_h / 8, -1, -1};
+  ui_set_color(CL_YELLOW);
+  fill_box(last_a.x, last_a.y);
+  fill_box(last_b.x, last_b.y);
+  gr_flip();
+}
+
+int distance() {
+  double dx = point_a.x - point_b.x;
+  double dy = point_a.y - point_b.y;
+  return static_cast<int>(sqrt(dx * dx + dy * dy));
+}
+
+// Whether the fingers came together far enough: by at least max / part and
+// the shrink threshold.
+bool pinched(int d, int part) {
+  FACTORY_LOGD("%s: mmitest distance %d, max %d\n", d, mt_max);
+  if (d > mt_max) {
+    mt_max = d;
+    return false;
+  }
+  return mt_max - d >= mt_max / part && mt_max - d >= mt_shrink;
+}
+
+void pinch_passed() {
+  mt_pass = 1;
+  tp_run = 0;
+  FACTORY_LOGD("%s: multi_touch successfull\n");
+}
+
+void multitouch_handle_event_typeA(const struct input_event* ev) {
+  if (ev->type == EV_ABS && ev->code == ABS_MT_POSITION_X) {
+    pending.x = static_cast<int>(ratio_x * ev->value);
+    pending.state = POINT_VALID;
+  } else if (ev->type == EV_ABS && ev->code == ABS_MT_POSITION_Y) {
+    pending.y = static_cast<int>(ratio_y * ev->value);
+    pending.state = POINT_VALID;
+  } else if (ev->type == EV_SYN && ev->code == SYN_MT_REPORT) {
+    if (mt_frame == 0) {
+      point_a = pending;
+    } else if (mt_frame == 1) {
+      point_b = pending;
+    } else {
+      FACTORY_LOGD("%s: data error !\n");
+    }
+    ++mt_frame;
+    pending = kNoPoint;
+  } else if (ev->type == EV_SYN && ev->code == SYN_REPORT) {
+    if (mt_frame != 2) {
+      point_a = kNoPoint;
+      point_b = kNoPoint;
+      mt_max = 0;
+    } else {
+      if (point_a.state == POINT_VALID && point_b.state == POINT_VALID &&
+          pinched(distance(), 2)) {
+        pinch_passed();
+      }
+      show_box();
+      last_a = point_a;
+      last_b = point_b;
+    }
+    mt_frame = 0;
+  }
+}
+
+mt_point* selected_point() { return mt_slot == 2 ? &point_b : &point_a; }
+
+void multitouch_handle_event_typeB(const struct input_event* ev) {
+  if (ev->type == EV_ABS) {
+    switch (ev->code) {
+      case ABS_MT_SLOT:
+        if (ev->value == 1) {
+          mt_slot = 2;
+          point_b.id = 1;
+        } else if (ev->value == 0) {
+          mt_slot = 1;
+          point_a.id = 0;
+        }
+        break;
+      case ABS_MT_POSITION_X:
+      case ABS_MT_POSITION_Y: {
+        if (mt_slot == 0) point_a.id = 0;
+        mt_point* p = selected_point();
+        if (ev->code == ABS_MT_POSITION_X) {
+          p->x = static_cast<int>(ratio_x * ev->value);
+        } else {
+          p->y = static_cast<int>(ratio_y * ev->value);
+        }
+        break;
+      }
+      case ABS_MT_TRACKING_ID:
+        if (ev->value < 0) {
+          if (mt_slot == 0) FACTORY_LOGD("%s: first point regard as POINT_A\n");
+          *selected_point() = kNoPoint;
+        }
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  if (ev->type != EV_SYN) return;
+  if (point_a.id < 0 && point_b.id < 0) {
+    mt_max = 0;
+    mt_slot = 0;
+  } else if (point_a.id >= 0 && point_b.id >= 0) {
+    if (pinched(distance(), 3)) {
+      pinch_passed();
+      mt_slot = 0;
+    }
+    show_box();
+    last_a = point_a;
+    last_b = point_b;
+  } else if (point_a.id == 0 && point_b.id == -1) {
+    mt_max = 0;
+  }
+}
+
+int check_driver_type(int fd) {
+  unsigned char bits[8] = {0};
+  if (ioctl(fd, EVIOCGBIT(EV_ABS, sizeof bits), bits) < 0) return DRIVER_ERROR;
+  auto has = [&](int code) { return (bits[code / 8] >> (code % 8)) & 1; };
+  if (!has(ABS_MT_POSITION_X) || !has(ABS_MT_POSITION_Y)) return DRIVER_ERROR;
+  if (has(ABS_MT_TRACKING_ID) || has(ABS_MT_SLOT)) return DRIVER_TYPE_B;
+  return DRIVER_TYPE_A;
+}
+
+void* multitouch_thread(void*) {
+  int x_max = 0, y_max = 0;
+  int fd = open_touch(__func__, &x_max, &y_max);
+  if (fd >= 0) {
+    point_a = point_b = pending = kNoPoint;
+    ratio_x = static_cast<float>(screen_w) / static_cast<float>(x_max);
+    ratio_y = static_cast<float>(screen_h) / static_cast<float>(y_max);
+    int kind = check_driver_type(fd);
+    FACTORY_LOGD("%s: mmitest touch driver type %d\n", kind);
+    while (tp_run) {
+      struct input_event ev;
+      if (!read_event(__func__, fd, &ev)) continue;
+      if (kind == DRIVER_TYPE_B) {
+        multitouch_handle_event_typeB(&ev);
+      } else if (kind == DRIVER_TYPE_A) {
+        multitouch_handle_event_typeA(&ev);
+      } else {
+        kind = check_driver_type(fd);
+      }
+    }
+    close(fd);
+  }
+  push_once(mt_pass ? 1 : 2);
+  return nullptr;
+}
+
+}  // namespace
+
+int test_multi_touch_start() {
+  mt_pass = 0;
+  mt_max = 0;
+  mt_slot = 0;
+  mt_frame = 0;
+  screen_w = gr_fb_width();
+  screen_h = gr_fb_height();
+  mt_r = screen_h / 20;
+  mt_shrink = 2 * mt_r;
+  mt_top = title_height + row_height;
+  gr_tp_flag(1);
+  show_tips();
+  tp_run = 1;
+  tp_waiting = 0;
+  tp_wait_over = 0;
+  pthread_t worker;
+  bool started = pthread_create(&worker, nullptr, multitouch_thread, nullptr) == 0;
+  if (!started) FACTORY_LOGE("%s: create multitouch thread failed[%d][%s][%d]\n");
+  tp_waiting = 1;
+  int ret = ui_handle_button(nullptr, nullptr, nullptr);
+  tp_wait_over = 1;
+  tp_run = 0;
+  gr_tp_flag(0);
+  if (started) pthread_join(worker, nullptr);
+  save_result(CASE_MULTI_TP, static_cast<char>(ret));
+  usleep(MT_END_US);
+  return ret;
+}
