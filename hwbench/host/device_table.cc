@@ -5,9 +5,11 @@
 #include <cerrno>
 
 #include "adf_device.h"
+#include "audio_pipe.h"
 #include "framebuffer_device.h"
 #include "input_device.h"
 #include "real_libc.h"
+#include "rt5512_device.h"
 #include "root_path.h"
 #include "scripted_node.h"
 
@@ -18,6 +20,9 @@ const SimulatedDevice kDevices[] = {
     {"/dev/input/event", OpenInputDevice},
     {"/dev/graphics/fb0", OpenFramebufferDevice},
     {"/dev/adf", OpenAdfNode},
+    {"/dev/pipe/mmi.audio.ctrl", OpenAudioPipe},
+    {"/data/local/media/mmi.audio.ctrl", OpenAudioPipe},
+    {"/dev/rt5512", OpenRt5512},
 };
 
 }  // namespace
