@@ -145,12 +145,12 @@ void charge_wait_for_charger() {
       pass_disabled = 0;
       return;
     }
+    pass_disabled = 1;
     ui_set_color(CL_RED);
     ui_show_text(kScreenRow, 0, "Not in Charging!");
     gr_flip();
     usleep(kNotChargingMs * 1000);
     ui_clear_rows(kScreenRow, 1);
-    pass_disabled = 1;
   }
 }
 
@@ -328,6 +328,8 @@ int test_charge_start() {
   ui_fill_locked();
   ui_show_title("> Test Charge");
   gr_flip();
+  // Pass is refused until the worker has seen a charger.
+  pass_disabled = 1;
   charge_run = 1;
   pthread_t worker;
   bool started = pthread_create(&worker, nullptr, charge_thread, nullptr) == 0;

@@ -132,6 +132,7 @@ TEST(ChargeWaitTest, WithoutAChargerPassIsRefusedAndOnlyFailEndsTheTest) {
   phone.Start();
   items_test::StartOnlyItem(phone);
   ASSERT_TRUE(phone.WaitForScreen("Not in Charging!"));
+  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
   ASSERT_TRUE(phone.WaitForScreen("Not in Charging!"));  // still waiting
   phone.program->PressKey(kKeypad, KEY_POWER);
@@ -150,6 +151,7 @@ TEST(ChargeWaitTest, ADischargingBatteryKeepsShowingNotInCharging) {
     phone.MarkScreen();
     ASSERT_TRUE(phone.WaitForScreen("Not in Charging!"));
   }
+  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
   EXPECT_FALSE(phone.program->WaitForLog("Test Time:", harness::milliseconds(500)));
   phone.program->PressKey(kKeypad, KEY_POWER);
   EXPECT_EQ(items_test::ResultAfterLeaving(phone, kChargeCase), 2);

@@ -160,6 +160,7 @@ TEST(HeadsetEventTest, AHeadsetWithoutMicrophoneThenRemoved) {
   ASSERT_TRUE(program.WaitForInputReaders(kJack, 2, kLongWait));
   Plug(program, 1, 0);
   ASSERT_TRUE(Shows(audio.phone, "No Mic on Headset"));
+  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
   const harness::JournalEntry* no_mic =
       audio.phone.LastScreenTitled("> Test Headset")->FindText("No Mic on Headset");
   EXPECT_EQ(no_mic->rgba, 0xFF0000FFu);
