@@ -2,7 +2,6 @@
 // ("open 0", "set micbias2 power 0 1", "close"). Knobs (phone.conf):
 //   mixer.missing = 1                  mixer_open finds no mixer
 //   mixer.missing_controls = a,b       controls of these names do not exist
-//   mixer.set_fail = 1                 setting a value fails (-EIO)
 #include <tinyalsa/asoundlib.h>
 
 #include <cerrno>
@@ -65,6 +64,5 @@ extern "C" struct mixer_ctl* mixer_get_ctl_by_name(struct mixer* m, const char* 
 extern "C" int mixer_ctl_set_value(struct mixer_ctl* ctl, unsigned int id, int value) {
   if (ctl == nullptr) return -EINVAL;
   Log("set " + ctl->name + " " + std::to_string(id) + " " + std::to_string(value));
-  if (host::PhoneConfig::Load().GetInt("mixer.set_fail", 0) != 0) return -EIO;
   return 0;
 }

@@ -188,7 +188,8 @@ TEST(HeadsetEventTest, AConfiguredKeyDeviceThatIsMissingFailsAtOnce) {
 TEST(HeadsetModuleTest, PassIsRefusedUntilFoundThenTwoPressesPass) {
   AudioPhone audio(HeadsetPhone());
   audio.InstallAudioModule();
-  audio.phone.root.WriteFile("/.sim/fxtest_headset", "0\n");
+  // A type the test does not know is asked again.
+  audio.phone.root.WriteFile("/.sim/fxtest_headset", "7\n0\n");
   audio.StartModem();
   audio.Start();
   items_test::StartOnlyItem(audio.phone);
@@ -205,6 +206,7 @@ TEST(HeadsetModuleTest, PassIsRefusedUntilFoundThenTwoPressesPass) {
   }
   EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
   EXPECT_EQ(audio.phone.CountLog("mmitest keyVD solved"), 1);  // the module form's own pass
+  EXPECT_TRUE(audio.phone.WaitForLog("unknown headset type 7"));
   std::string log = audio.ModuleLog();
   size_t on = log.find("fxtest_audio\tAT+AUDIONPILOOP=1,4,4\r\n");
   size_t off = log.find("fxtest_audio\tAT+AUDIONPILOOP=0,4,4\r\n");
