@@ -56,8 +56,7 @@ class AudioPipeNode : public OpenNode {
 
 }  // namespace
 
-int OpenAudioPipe(std::string_view program_path, const std::string& host_path, int flags,
-                  mode_t) {
+int OpenAudioPipe(std::string_view program_path, const std::string& host_path, int flags, mode_t) {
   // Read-write, so that opening the FIFO does not need a reader.
   int fd = __real_open(host_path.c_str(), O_RDWR | O_NONBLOCK | (flags & O_CLOEXEC));
   if (fd < 0) return -1;

@@ -19,7 +19,6 @@
 
 namespace host {
 
-int OpenRt5512(std::string_view program_path, const std::string& host_path, int flags,
-               mode_t mode);
+int OpenRt5512(std::string_view program_path, const std::string& host_path, int flags, mode_t mode);
 
 }  // namespace host

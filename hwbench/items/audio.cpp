@@ -59,12 +59,22 @@ struct loopback_item {
   const char* module_off;
 };
 
-const loopback_item kMainLoop = {kMainLoopCase, "> Test Main Loopback",
-                                 "Please Test the Mic&Speaker Loop...", 2, 1, 1,
-                                 MODULE_CMD_MAIN_LOOP_ON, MODULE_CMD_MAIN_LOOP_OFF};
-const loopback_item kAssisLoop = {kAssisLoopCase, "> Test Assis Loopback",
-                                  "Please Test the Mic&Receiver Loop...", 2, 2, 3,
-                                  MODULE_CMD_ASSIS_LOOP_ON, MODULE_CMD_ASSIS_LOOP_OFF};
+const loopback_item kMainLoop = {kMainLoopCase,
+                                 "> Test Main Loopback",
+                                 "Please Test the Mic&Speaker Loop...",
+                                 2,
+                                 1,
+                                 1,
+                                 MODULE_CMD_MAIN_LOOP_ON,
+                                 MODULE_CMD_MAIN_LOOP_OFF};
+const loopback_item kAssisLoop = {kAssisLoopCase,
+                                  "> Test Assis Loopback",
+                                  "Please Test the Mic&Receiver Loop...",
+                                  2,
+                                  2,
+                                  3,
+                                  MODULE_CMD_ASSIS_LOOP_ON,
+                                  MODULE_CMD_ASSIS_LOOP_OFF};
 
 sem_t receiver_sem;
 

@@ -2,6 +2,7 @@
 // platform's camera HAL library, turned upright for the panel (and mirrored for
 // the front camera), drawn under the title by the HAL's own thread; the operator
 // passes, fails or captures (which restarts the preview).
+#include <cutils/properties.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -9,8 +10,6 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <cutils/properties.h>
 
 #include "common/factory_log.h"
 #include "config/parse_config.h"
@@ -31,8 +30,7 @@ int camera_test_init();
 int test_camera_start();
 int camera_draw_cb(int width, int height, void* pixels);
 // Picture functions over pixels of the draw surface's size.
-void pic_rotate(unsigned char* dst, const unsigned char* src, int* width, int* height,
-                int degrees);
+void pic_rotate(unsigned char* dst, const unsigned char* src, int* width, int* height, int degrees);
 void pic_mirror(unsigned char* pixels, int width, int height);
 void pic_copy(GRSurface* draw, int stride, int unused, const unsigned char* src, int width,
               int height);
@@ -138,7 +136,8 @@ void camera_preview_free() {
 double elapsed_ms(const timespec& start) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * kMillisPerSecond + (now.tv_nsec - start.tv_nsec) / kNanosPerMilli;
+  return (now.tv_sec - start.tv_sec) * kMillisPerSecond +
+         (now.tv_nsec - start.tv_nsec) / kNanosPerMilli;
 }
 
 int camera_item_run(int index) {
@@ -311,8 +310,7 @@ void pic_mirror(unsigned char* pixels, int width, int height) {
   }
 }
 
-void pic_copy(GRSurface* draw, int stride, int, const unsigned char* src, int width,
-              int height) {
+void pic_copy(GRSurface* draw, int stride, int, const unsigned char* src, int width, int height) {
   if (draw == nullptr || src == nullptr) return;
   const size_t p = draw->pixel_bytes;
   // Under the title band, above the button bar, and never past the screen's width.

@@ -37,9 +37,9 @@ const char kHeadsetJack[] = "qvtcphone-Jack";
 // States of the headset, its microphone and its key; -1 until seen.
 const int kUnknown = -1;
 const int kHeadsetOut = 0;
-const int kHeadsetIn = 1;         // switch file: four-pole headset
-const int kHeadsetNoMic = 2;      // switch file: three-pole headset
-const int kKeyChangesToPass = 3;  // key changes of the switch-file and event forms
+const int kHeadsetIn = 1;            // switch file: four-pole headset
+const int kHeadsetNoMic = 2;         // switch file: three-pole headset
+const int kKeyChangesToPass = 3;     // key changes of the switch-file and event forms
 const int kModulePressesToPass = 1;  // the plug-in form passes on more presses
 
 // Key codes of the media key, and the switch codes of the jack.
@@ -72,7 +72,8 @@ void show(int color, int row, const char* text, int* next) {
 
 void show_key_state(int value) {
   char text[64];
-  snprintf(text, sizeof text, "%s%s", "Key State on Headset:", value == 1 ? "Pressed!" : "Release!");
+  snprintf(text, sizeof text, "%s%s",
+           "Key State on Headset:", value == 1 ? "Pressed!" : "Release!");
   ui_clear_rows(key_row, 1);
   show(CL_WHITE, key_row, text, nullptr);
 }
@@ -185,7 +186,8 @@ void check_headset_by_node() {
     }
     input_event event;
     if (!read_event(&key_fd, 1, &event)) continue;
-    if (event.type != EV_KEY || (event.code != kKeyMedia && event.code != kKeyHeadsetHook)) continue;
+    if (event.type != EV_KEY || (event.code != kKeyMedia && event.code != kKeyHeadsetHook))
+      continue;
     if (event.value == key_value) continue;
     key_value = event.value;
     show_key_state(key_value);
@@ -277,8 +279,8 @@ void* headset_check_thread(void*) {
       return nullptr;
     }
     memset(resp, 0, sizeof resp);
-    if (chnl_send(CHNL_AT, MODULE_CMD_HEADSET_TYPE, static_cast<int>(strlen(MODULE_CMD_HEADSET_TYPE)),
-                  resp, sizeof resp) == -1) {
+    if (chnl_send(CHNL_AT, MODULE_CMD_HEADSET_TYPE,
+                  static_cast<int>(strlen(MODULE_CMD_HEADSET_TYPE)), resp, sizeof resp) == -1) {
       FACTORY_LOGE("%s: send AT fail[%d][%s][%d]\n");
       ui_push_result(RESULT_FAIL);
       return nullptr;
@@ -334,8 +336,8 @@ int test_headset_start() {
   // refused after it.
   pass_disabled = 1;
   pthread_t worker;
-  void* (*body)(void*) =
-      chnl_is_support(MODULE_CMD_HEADSET_TYPE) ? headset_check_thread : headset_check_thread_default;
+  void* (*body)(void*) = chnl_is_support(MODULE_CMD_HEADSET_TYPE) ? headset_check_thread
+                                                                  : headset_check_thread_default;
   bool started = pthread_create(&worker, nullptr, body, nullptr) == 0;
   usleep(kWorkerStartMs * 1000);
   int ret = ui_handle_button("PASS", nullptr, "FAIL");

@@ -4,15 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
-
 #include <tinyalsa/asoundlib.h>
+#include <unistd.h>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"

@@ -141,8 +141,8 @@ EXPORT int eng_tst_camera_init(int camera_id, int width, int height, int pixel_b
   s_camera.height = static_cast<int>(camsim_knob("camera.frame_height", width));
   s_camera.pixel_bytes = pixel_bytes == 2 ? 2 : 4;
   s_camera.frames = static_cast<int>(camsim_knob("camera.frames", 0));
-  s_camera.interval_ms = static_cast<int>(camsim_knob("camera.frame_interval_ms",
-                                                      kDefaultIntervalMs));
+  s_camera.interval_ms =
+      static_cast<int>(camsim_knob("camera.frame_interval_ms", kDefaultIntervalMs));
   s_camera.callback = callback;
   s_camera.stop = false;
   if (pthread_create(&s_camera.thread, nullptr, camsim_preview, nullptr) != 0) return -1;

@@ -229,7 +229,8 @@ TEST(CameraFlashTest, TheBackCameraLightsTheFlashAndRecordsCase8) {
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
   EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 1);
   EXPECT_EQ(phone.root.ReadFile(bench::kPhoneFile)[4 * kFlashCase + 3], 1);
-  std::string writes = items_test::LinesAfter(phone.root.WritesLog(), std::string(kFlashFile) + "\t");
+  std::string writes =
+      items_test::LinesAfter(phone.root.WritesLog(), std::string(kFlashFile) + "\t");
   EXPECT_EQ(writes.substr(writes.size() - 9), "0x11|0x21") << writes;
 }
 

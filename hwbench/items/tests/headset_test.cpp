@@ -85,10 +85,11 @@ TEST_P(HeadsetNodeTest, ThreeKeyChangesPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headsets, HeadsetNodeTest,
-    testing::Values(NodeCase{"FourPole", "1", "Mic on Headset",
-                             "AT+KQVLOOP=1,2,8,2,3,0|AT+KQVLOOP=4,,,,,,4,4|AT+KQVLOOP=0,2,8,2,3,0"},
-                    NodeCase{"ThreePole", "2", "No Mic on Headset",
-                             "AT+KQVLOOP=1,4,8,2,3,0|AT+KQVLOOP=4,,,,,,4,1|AT+KQVLOOP=0,4,8,2,3,0"}),
+    testing::Values(
+        NodeCase{"FourPole", "1", "Mic on Headset",
+                 "AT+KQVLOOP=1,2,8,2,3,0|AT+KQVLOOP=4,,,,,,4,4|AT+KQVLOOP=0,2,8,2,3,0"},
+        NodeCase{"ThreePole", "2", "No Mic on Headset",
+                 "AT+KQVLOOP=1,4,8,2,3,0|AT+KQVLOOP=4,,,,,,4,1|AT+KQVLOOP=0,4,8,2,3,0"}),
     [](const testing::TestParamInfo<NodeCase>& info) { return std::string(info.param.name); });
 
 TEST(HeadsetNodeTest, PassIsRefusedUntilInsertionAndAgainAfterRemoval) {

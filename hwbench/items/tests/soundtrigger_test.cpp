@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"MissingFirmware", true, false, {}, kNone, 2,
                     "Initialization Failed! Please Try Again!", "open firmware", "write 0|write 0"},
         TriggerCase{"FirmwareWrittenShort", true, true, {"rt5512.firmware_short = 1"}, kNone, 2,
-                    "Initialization Failed! Please Try Again!", "", "write 0|firmware 500|write 0"}),
+                    "Initialization Failed! Please Try Again!", "",
+                    "write 0|firmware 500|write 0"}),
     [](const testing::TestParamInfo<TriggerCase>& info) { return std::string(info.param.name); });
 
 TEST(SoundTriggerRouteTest, TheSampleAndTheMicBiasAreSetAndUndone) {
