@@ -167,7 +167,8 @@ int camera_test_init() {
   char path[kCameraLibPathSize];
   camera_lib = camera_lib_path(path, sizeof path) ? dlopen(path, RTLD_LAZY) : nullptr;
   if (camera_lib == nullptr) {
-    FACTORY_LOGD("%s: camera lib load fail: %s\n", dlerror());
+    const char* why = dlerror();
+    FACTORY_LOGD("%s: camera lib load fail: %s\n", why != nullptr ? why : "no library path");
     camera_show_error("camera lib load fail");
     return kLibLoadFail;
   }
@@ -175,7 +176,8 @@ int camera_test_init() {
   camera_deinit = reinterpret_cast<camera_void_fn>(dlsym(camera_lib, kDeinitSymbol));
   camera_close = reinterpret_cast<camera_void_fn>(dlsym(camera_lib, kCloseSymbol));
   if (camera_init == nullptr || camera_deinit == nullptr || camera_close == nullptr) {
-    FACTORY_LOGD("%s: symbol not found: %s\n", dlerror());
+    const char* why = dlerror();
+    FACTORY_LOGD("%s: symbol not found: %s\n", why != nullptr ? why : "");
     camera_show_error("symbol not found");
     return kSymbolMissing;
   }

@@ -218,6 +218,21 @@ TEST(CameraFrameTest, AFrameLargerThanTheScreenIsClipped) {
   EXPECT_TRUE(phone.program->Running());
 }
 
+TEST(CameraAdfTest, ThePreviewIsShownOnAnAdfPanelToo) {
+  harness::PhoneDescription d = CameraPhone({{7, 1}});
+  d.display = harness::DisplayKind::kAdf;
+  bench::Phone phone(d);
+  phone.Start();
+  items_test::StartOnlyItem(phone);
+  WaitForPreview(phone, 1);
+  host::RgbImage image;
+  ASSERT_TRUE(harness::ReadFrame(phone.root, 0, &image));
+  EXPECT_TRUE(IsMarker(image.Pixel(kWidth - 10, kTitleHeight + 10)));
+  EXPECT_FALSE(IsMarker(image.Pixel(10, kTitleHeight + 10)));
+  phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
+  EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 1);
+}
+
 TEST(CameraFlashTest, TheBackCameraLightsTheFlashAndRecordsCase8) {
   bench::Phone phone(CameraPhone({{7, 1}, {kFlashCase, 1}}));
   phone.root.ScriptNode(kFlashFile, {});

@@ -115,6 +115,20 @@ TEST(HeadsetNodeTest, PassIsRefusedUntilInsertionAndAgainAfterRemoval) {
             "AT+KQVLOOP=0,0,0,0,0,0|AT+KQVLOOP=0,2,8,2,3,0");
 }
 
+TEST(HeadsetNodeTest, WithoutTheHeadsetKeyboardOnlyFailEndsTheTest) {
+  AudioPhone audio(items_test::AudioDescription({{kHeadsetCase, 1}}));
+  audio.phone.root.ScriptNode(kSwitchFile, {"1"});
+  audio.StartModem();
+  audio.Start();
+  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(audio.phone.program->WaitForLog("open headset-keyboard fail", kLongWait));
+  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  audio.phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);  // refused: no headset was seen
+  audio.phone.program->PressKey(kKeypad, KEY_POWER);
+  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
+  EXPECT_EQ(audio.phone.CountLog("mmitest keyVD solved"), 0);
+}
+
 // Event form: the jack and key devices named in the configuration.
 harness::PhoneDescription EventPhone(const std::string& key_name) {
   harness::PhoneDescription d = items_test::AudioDescription({{kHeadsetCase, 1}});
