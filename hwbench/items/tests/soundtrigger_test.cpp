@@ -96,7 +96,10 @@ const char kLoaded[] = "write 0|firmware 1000|write 0";
 INSTANTIATE_TEST_SUITE_P(
     Cases, SoundTriggerTest,
     testing::Values(
-        TriggerCase{"AWakeUpPasses", true, true, {}, kStartThenWait, 1, "Test Pass!",
+        // The wake-up comes well after the operator's wait began, and well
+        // inside the time limit.
+        TriggerCase{"AWakeUpPasses", true, true, {"rt5512.answer_delay_ms = 10000"},
+                    kStartThenWait, 1, "Test Pass!",
                     "soundtrigger:wake up happened", kRecognised},
         TriggerCase{"NoWakeUpTimesOut", true, true, kQuiet, kStartThenWait, 2,
                     "Recognition Timeout!", "", kRecognised},
@@ -132,6 +135,7 @@ TEST(SoundTriggerRouteTest, TheSampleAndTheMicBiasAreSetAndUndone) {
   harness::PhoneDescription d = items_test::AudioDescription({{kSoundTriggerCase, 1}});
   d.files[kDevice] = "";
   d.files[kFirmware] = kFirmwareBytes;
+  d.config_lines.push_back("rt5512.answer_delay_ms = 10000");
   AudioPhone audio(d);
   audio.AddPipe(kAudioPipe);
   audio.Start();
