@@ -137,7 +137,6 @@ void gr_flip(void) {
   gr_draw = gr_backend->flip(gr_backend);
   // Drawing goes on over what is now on the screen.
   if (!gr_tp_flag_value && gr_draw->data != shown) memcpy(gr_draw->data, shown, size);
-  screen_journal_frame();
 }
 
 void gr_tp_flag(int on) { gr_tp_flag_value = on; }

@@ -17,7 +17,7 @@ struct GRSurface {
 };
 
 // A display back-end: init gives the first draw surface (or null), flip shows the
-// drawn surface and gives the next one.
+// drawn surface (a frame of the screen journal) and gives the next one.
 struct gr_backend_ops {
   GRSurface* (*init)(gr_backend_ops* backend);
   GRSurface* (*flip)(gr_backend_ops* backend);

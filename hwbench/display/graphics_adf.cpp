@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <screen_journal.h>
+
 #include "common/factory_log.h"
 #include "display/adf.h"
 #include "display/gr_state.h"
@@ -163,6 +165,7 @@ GRSurface* adf_flip(gr_backend_ops* ops) {
                                         surf->base.height, pdata->format, surf->fd, surf->offset,
                                         surf->pitch, -1);
   if (fence >= 0) close(fence);
+  screen_journal_frame();
   if (!gr_tp_flag_value) pdata->current_surface = (pdata->current_surface + 1) % pdata->n_surfaces;
   return adf_view(&pdata->surfaces[pdata->current_surface]);
 }

@@ -11,6 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <screen_journal.h>
+
 #include "display/gr_state.h"
 
 namespace {
@@ -90,6 +92,7 @@ GRSurface* fbdev_flip(gr_backend_ops* ops) {
   fbdev_state* fb = fbdev_of(ops);
   if (!fb->double_buffered) {
     fbdev_copy_out(fb, 0);
+    screen_journal_frame();
     return fb->memory_surface;
   }
   int drawn = fb->draw_buffer;
@@ -97,6 +100,7 @@ GRSurface* fbdev_flip(gr_backend_ops* ops) {
   fbdev_set_displayed(fb, drawn);
   // Drawing in place keeps drawing on the buffer now shown.
   if (!gr_tp_flag_value) fb->draw_buffer = 1 - drawn;
+  screen_journal_frame();
   return fb->memory_surface != nullptr ? fb->memory_surface : &fb->framebuffer[fb->draw_buffer];
 }
 

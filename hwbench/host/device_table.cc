@@ -5,9 +5,11 @@
 #include <cerrno>
 
 #include "adf_device.h"
+#include "audio_pipe.h"
 #include "framebuffer_device.h"
 #include "input_device.h"
 #include "real_libc.h"
+#include "rt5512_device.h"
 #include "root_path.h"
 #include "rtc_device.h"
 #include "scripted_node.h"
@@ -24,6 +26,9 @@ const SimulatedDevice kDevices[] = {
     {"/dev/sec-nfc", OpenSecNfcDevice},
     {"/dev/rtc", OpenRtcDevice},
     {"/storage/", OpenStorageFile, true},
+    {"/dev/pipe/mmi.audio.ctrl", OpenAudioPipe},
+    {"/data/local/media/mmi.audio.ctrl", OpenAudioPipe},
+    {"/dev/rt5512", OpenRt5512},
 };
 
 }  // namespace

@@ -37,17 +37,6 @@ static int eng_pretest_pending(const char* name) {
 #define PENDING_PRETEST(fn) \
   int fn() { return eng_pretest_pending(#fn); }
 
-PENDING_ITEM(test_fcamera_start)
-PENDING_ITEM(test_facamera_start)
-PENDING_ITEM(test_bcamera_start)
-PENDING_ITEM(test_acamera_start)
-PENDING_ITEM(test_flashlight_start)
-PENDING_ITEM(test_mainloopback_start)
-PENDING_ITEM(test_assisloopback_start)
-PENDING_ITEM(test_receiver_start)
-PENDING_ITEM(test_headset_start)
-PENDING_ITEM(test_soundtrigger_start)
-PENDING_ITEM(test_charge_start)
 PENDING_ITEM(test_fm_start)
 PENDING_ITEM(test_bt_start)
 PENDING_ITEM(test_wifi_start)

@@ -127,6 +127,16 @@ void Phone::TouchNext() {
   program->Tap(kTouchPanel, d.width / 2, d.height - button_height / 2);
 }
 
+bool Phone::WaitForLogAfter(const std::string& after, const std::string& text) {
+  return harness::WaitUntil(
+      [&] {
+        std::string log = root.LogText();
+        size_t from = log.find(after);
+        return from != std::string::npos && log.find(text, from) != std::string::npos;
+      },
+      harness::kPatience);
+}
+
 int Phone::CountLog(const std::string& text) const {
   std::string log = root.LogText();
   int count = 0;

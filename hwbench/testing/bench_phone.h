@@ -67,6 +67,9 @@ class Phone {
   // carry the same text as the title of the menu they lead to).
   bool WaitForTitle(const std::string& title);
   bool WaitForLog(const std::string& text) { return program->WaitForLog(text); }
+  // Waits until the log holds `text` after the first line that holds `after`
+  // (an item's first line, so that what an earlier item logged does not count).
+  bool WaitForLogAfter(const std::string& after, const std::string& text);
   // How many log lines contain `text`.
   int CountLog(const std::string& text) const;
   // The last screen that shows `text` (in the title band), or null: the

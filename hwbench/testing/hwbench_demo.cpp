@@ -1,6 +1,8 @@
 // Demo of hwbench on a simulated phone: starts the program, walks into the
 // board single-test list, runs the board automatic sequence, opens the board
 // report, and saves the screens of each step as PNG files in the folder given.
+#include <linux/input.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -43,6 +45,20 @@ bool Show(bench::Phone& phone, const char* title, const fs::path& file) {
   return SaveScreen(phone, title, true, file);
 }
 
+// Waits for the item titled `title` to ask the operator (its `waits`-th button
+// wait of the run) and answers with `key`.
+bool Answer(bench::Phone& phone, const char* title, int waits, int key) {
+  bool asked = phone.WaitForTitle(title) &&
+               harness::WaitUntil([&] { return phone.CountLog("mmitest waite key") >= waits; },
+                                  harness::milliseconds(10000));
+  if (!asked) {
+    std::cerr << "demo: \"" << title << "\" did not ask\n";
+    return false;
+  }
+  phone.program->PressKey(0, key);
+  return true;
+}
+
 bool BackToRoot(bench::Phone& phone) {
   phone.Back();
   return phone.WaitForTitle(kRootTitle);
@@ -76,14 +92,17 @@ int main(int argc, char** argv) {
   if (!Show(phone, "> Board Single Test Item", out / "2-board-single-test-list.png")) return 1;
   if (!BackToRoot(phone)) return 1;
 
-  // The board sequence runs every supported item, then waits on its report.
+  // The board sequence runs every supported item, then waits on its report. The
+  // loopback and headset tests ask the operator: the loopback passes, and the
+  // headset, which the phone does not have, fails.
   phone.ChooseRoot(bench::kBoardAuto);
-  // Items wait for keys of their own: the report's title marks the end. A back
-  // key sent before the report waits is dropped, so it may take a second one.
-  if (!phone.WaitForTitle("> Multi Test Report") ||
+  if (!Answer(phone, "> Test Main Loopback", 1, KEY_VOLUMEDOWN) ||
+      !Answer(phone, "> Test Headset", 2, KEY_POWER) ||
+      !harness::WaitUntil([&] { return phone.CountLog("mmitest waite key") >= 3; },
+                          harness::milliseconds(10000)) ||
       !SaveScreen(phone, "This test is not built yet.", false, out / "3-item-not-built.png") ||
       !SaveScreen(phone, "> Multi Test Report", true, out / "4-multi-test-report.png") ||
-      !(BackToRoot(phone) || BackToRoot(phone))) {
+      !BackToRoot(phone)) {
     return 1;
   }
 

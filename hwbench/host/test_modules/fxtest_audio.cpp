@@ -12,18 +12,28 @@
 static const char kName[] = "fxtest_audio";
 static eng_at_sender s_sender;
 
-// The headset type comes from ROOT/.sim/fxtest_headset (default 1, with microphone).
+// The headset type comes from ROOT/.sim/fxtest_headset (default 1, with
+// microphone). The file may hold several types: each question takes the next,
+// and the last one stays, so a headset can be plugged in while the test runs.
 static int fxtest_headset_type() {
   const char* root = getenv("HWBENCH_ROOT");
   char path[4096];
   snprintf(path, sizeof(path), "%s/.sim/fxtest_headset", root != nullptr ? root : "");
-  int type = MODULE_HEADSET_WITH_MIC;
+  int types[64];
+  int count = 0;
   FILE* f = fopen(path, "r");
-  if (f != nullptr) {
-    if (fscanf(f, "%d", &type) != 1) type = MODULE_HEADSET_WITH_MIC;
-    fclose(f);
+  if (f == nullptr) return MODULE_HEADSET_WITH_MIC;
+  while (count < 64 && fscanf(f, "%d", &types[count]) == 1) count++;
+  fclose(f);
+  if (count == 0) return MODULE_HEADSET_WITH_MIC;
+  if (count > 1) {
+    f = fopen(path, "w");
+    if (f != nullptr) {
+      for (int i = 1; i < count; i++) fprintf(f, "%d\n", types[i]);
+      fclose(f);
+    }
   }
-  return type;
+  return types[0];
 }
 
 static int fxtest_headset(const char* req, char* rsp) {

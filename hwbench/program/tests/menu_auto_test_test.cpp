@@ -2,6 +2,7 @@
 // sequence order, the pre-test report, the retest of failed items and the
 // result file written at the end.
 #include <gtest/gtest.h>
+#include <linux/input.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   Phone phone(description);
   phone.Start();
   phone.ChooseRoot(bench::kBoardAuto);
+  // The headset test waits for the operator, who fails it.
+  ASSERT_TRUE(phone.WaitForLogAfter("PCBA_auto_all_test: mmitest Do id=13", "mmitest waite key"));
+  phone.program->PressKey(0, KEY_POWER);
   ASSERT_TRUE(phone.WaitForTitle("> Multi Test Report"));
   ExpectInOrder(phone.root.LogText(),
                 {"PCBA_auto_all_test: mmitest pmenu[0].title=> Test TP",
@@ -42,7 +46,8 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
                  "PCBA_auto_all_test: mmitest Do id=3",
                  "PCBA_auto_all_test: ********* > Test Key Test Time: ",
                  "PCBA_auto_all_test: mmitest break, id=14",
-                 "PCBA_auto_all_test: mmitest Do id=13", "test_headset_start is not built yet",
+                 "PCBA_auto_all_test: mmitest Do id=13",
+                 "PCBA_auto_all_test: ********* > Test Headset Test Time: ",
                  "PCBA_auto_all_test: mmitest break, id=22",
                  "PCBA_auto_all_test: mmitest break, id=23"});
   EXPECT_EQ(phone.CountLog("test_lcd_start"), 0);  // no board item
@@ -69,14 +74,17 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   EXPECT_EQ(report->FindText(" Test SIM Card: FAIL"), nullptr);
 
   // "Back": no retest; the board file is written with its overall byte.
-  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
+  ASSERT_TRUE(phone.WaitForLogAfter("PCBA_auto_all_test: ********* > Test Headset Test Time: ",
+                                    "ui_handle_button: mmitest waite key"));
   phone.Back();
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(phone.CountLog("retest fail cases"), 0);
   std::string written = phone.root.ReadFile(bench::kBoardFile);
-  // TP found no touch device and the SD card pre-test no card.
+  // TP found no touch device, the operator failed the headset test and the SD card
+  // pre-test found no card.
   EXPECT_EQ(written.substr(0, 255),
-            ResultImage(bench::kBoardKind, kSupport, {{1, 2}, {3, 1}, {14, 2}}).substr(0, 255));
+            ResultImage(bench::kBoardKind, kSupport, {{1, 2}, {3, 1}, {13, 2}, {14, 2}})
+                .substr(0, 255));
   EXPECT_EQ(static_cast<int>(written[255]), 2);
 }
 

@@ -1,0 +1,155 @@
+// The sound-trigger test on the simulated phone: the DSP /dev/rt5512 answers
+// its start and stop from the knobs of phone.conf, the mixer records its
+// settings, and the control pipe the sample it was asked to play.
+#include <gtest/gtest.h>
+#include <linux/input.h>
+
+#include <string>
+#include <vector>
+
+#include "items/tests/audio_bench.h"
+
+namespace {
+
+using items_test::AudioPhone;
+using items_test::kAudioPipe;
+using items_test::kLongWait;
+
+constexpr int kKeypad = 0;
+constexpr int kSoundTriggerCase = 46;
+const char kDevice[] = "/dev/rt5512";
+const char kFirmware[] = "/system/etc/hwbench/SMicTD1.dat";
+const std::string kFirmwareBytes(1000, 'f');
+
+enum Operator {
+  kNone,         // the test ends by itself
+  kStartThenWait,  // Start, then the device or the time limit decides
+  kStartThenFail,  // Start, then the fail key
+  kBack,           // back at the Start prompt
+};
+
+struct TriggerCase {
+  const char* name;
+  bool device;
+  bool firmware;
+  std::vector<std::string> knobs;
+  Operator op;
+  int result;
+  const char* text;       // the last text of the item's screen
+  const char* log;        // a log line of the run ("" none)
+  const char* device_log; // what the device did, "|"-joined
+};
+
+std::string Joined(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? '|' : c;
+  if (!out.empty() && out.back() == '|') out.pop_back();
+  return out;
+}
+
+class SoundTriggerTest : public testing::TestWithParam<TriggerCase> {};
+
+TEST_P(SoundTriggerTest, RecordsWhatTheDspAnswered) {
+  const TriggerCase& c = GetParam();
+  harness::PhoneDescription d = items_test::AudioDescription({{kSoundTriggerCase, 1}});
+  d.config_lines.insert(d.config_lines.end(), c.knobs.begin(), c.knobs.end());
+  if (c.device) d.files[kDevice] = "";
+  if (c.firmware) d.files[kFirmware] = kFirmwareBytes;
+  AudioPhone audio(d);
+  audio.AddPipe(kAudioPipe);
+  audio.Start();
+  items_test::StartOnlyItem(audio.phone);
+  bench::Phone& phone = audio.phone;
+  if (c.op != kNone) {
+    ASSERT_TRUE(phone.program->WaitForLog("load dsp firmware success", kLongWait));
+    ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+    // Volume down is no answer at the prompt.
+    phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
+    ASSERT_TRUE(harness::WaitUntil(
+        [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= 2; }, kLongWait));
+    if (c.op == kBack) {
+      phone.program->PressKey(kKeypad, KEY_BACK);
+    } else {
+      phone.TouchNext();
+      ASSERT_TRUE(phone.WaitForScreen("Recognition Starting..."));
+    }
+    if (c.op == kStartThenFail) {
+      ASSERT_TRUE(harness::WaitUntil(
+          [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= 3; }, kLongWait));
+      phone.program->PressKey(kKeypad, KEY_POWER);
+    }
+  }
+  EXPECT_EQ(items_test::ResultAfterLeaving(phone, kSoundTriggerCase), c.result);
+  const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Soundtrigger");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->FindText(c.text), nullptr) << c.text;
+  if (*c.log != '\0') {
+    EXPECT_NE(phone.root.LogText().find(c.log), std::string::npos) << c.log;
+  }
+  EXPECT_EQ(Joined(host::ReadHostFile(phone.root.SimPath("rt5512.log"))), c.device_log);
+}
+
+const std::vector<std::string> kQuiet = {"rt5512.answer = -1"};
+const char kRecognised[] = "write 0|firmware 1000|write 1|ioctl 2 0|write 0";
+const char kLoaded[] = "write 0|firmware 1000|write 0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundTriggerTest,
+    testing::Values(
+        // The wake-up comes well after the operator's wait began, and well
+        // inside the time limit.
+        TriggerCase{"AWakeUpPasses", true, true, {"rt5512.answer_delay_ms = 10000"},
+                    kStartThenWait, 1, "Test Pass!",
+                    "soundtrigger:wake up happened", kRecognised},
+        TriggerCase{"NoWakeUpTimesOut", true, true, kQuiet, kStartThenWait, 2,
+                    "Recognition Timeout!", "", kRecognised},
+        TriggerCase{"AnAbortEndsTheWakeThreadAndTimesOut", true, true, {"rt5512.answer = 7"},
+                    kStartThenWait, 2, "Recognition Timeout!", "soundtrigger abort 7",
+                    kRecognised},
+        // The device answers neither the start nor the stop: its thread ends at
+        // the time limit instead of blocking in its read.
+        TriggerCase{"ASilentDeviceEndsAtTheTimeLimit", true, true,
+                    {"rt5512.answer = -1", "rt5512.stop_silent = 1"}, kStartThenWait, 2,
+                    "Recognition Timeout!", "soundtrigger no answer in 31 s", kRecognised},
+        TriggerCase{"TheOperatorFails", true, true, kQuiet, kStartThenFail, 2, "Test Fail!",
+                    "", kRecognised},
+        TriggerCase{"BackAtTheStartPromptFails", true, true, {}, kBack, 2, "Test Fail!", "",
+                    kLoaded},
+        TriggerCase{"MissingDevice", false, true, {}, kNone, 2,
+                    "Initialization Failed! Please Try Again!", "can't open dev!", ""},
+        TriggerCase{"MissingMixer", true, true, {"mixer.missing = 1"}, kNone, 2,
+                    "Initialization Failed! Please Try Again!", "can't open mixer!", "write 0"},
+        TriggerCase{"MissingControl", true, true, {"mixer.missing_controls = micbias2 power"},
+                    kNone, 2, "Initialization Failed! Please Try Again!",
+                    "can't get mixer name!", "write 0"},
+        TriggerCase{"FailingDevice", true, true, {"rt5512.write_fail = 1"}, kNone, 2,
+                    "Initialization Failed! Please Try Again!", "write dsp  error!", ""},
+        TriggerCase{"MissingFirmware", true, false, {}, kNone, 2,
+                    "Initialization Failed! Please Try Again!", "open firmware", "write 0|write 0"},
+        TriggerCase{"FirmwareWrittenShort", true, true, {"rt5512.firmware_short = 1"}, kNone, 2,
+                    "Initialization Failed! Please Try Again!", "",
+                    "write 0|firmware 500|write 0"}),
+    [](const testing::TestParamInfo<TriggerCase>& info) { return std::string(info.param.name); });
+
+TEST(SoundTriggerRouteTest, TheSampleAndTheMicBiasAreSetAndUndone) {
+  harness::PhoneDescription d = items_test::AudioDescription({{kSoundTriggerCase, 1}});
+  d.files[kDevice] = "";
+  d.files[kFirmware] = kFirmwareBytes;
+  d.config_lines.push_back("rt5512.answer_delay_ms = 10000");
+  AudioPhone audio(d);
+  audio.AddPipe(kAudioPipe);
+  audio.Start();
+  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  audio.phone.TouchNext();
+  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kSoundTriggerCase), 1);
+  EXPECT_EQ(audio.PipeLog(),
+            std::string(kAudioPipe) +
+                "\tout_devices_test=1;test_stream_route=0x1;samplerate=48000;channels=2;"
+                "filepath=/system/etc/hwbench/sleep.pcm;\n" +
+                kAudioPipe + "\tout_devices_test=0\n");
+  EXPECT_EQ(Joined(host::ReadHostFile(audio.phone.root.SimPath("mixer.log"))),
+            "open 0|set micbias2 power 0 1|set micbias2 power 0 0|close");
+}
+
+}  // namespace
