@@ -1,5 +1,6 @@
 #include "tessel/pb_to_fb/pb_tree_visitor.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -9,17 +10,37 @@
 namespace vantra::tessel {
 namespace {
 
+using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
+using google::protobuf::Reflection;
 using google::protobuf::Message;
 using quor::Status;
 
-// The extensions set on `base`, in ascending field-number order.
-std::vector<const FieldDescriptor*> SetExtensions(const Message& base) {
-  std::vector<const FieldDescriptor*> fields;
-  base.GetReflection()->ListFields(base, &fields);
+// Every extension that `type`'s pool knows for it, in ascending field-number order.
+std::vector<const FieldDescriptor*> PoolExtensions(const Descriptor* type) {
   std::vector<const FieldDescriptor*> extensions;
-  for (const FieldDescriptor* field : fields) {
-    if (field->is_extension()) extensions.push_back(field);
+  type->file()->pool()->FindAllExtensions(type, &extensions);
+  std::sort(extensions.begin(), extensions.end(),
+            [](const FieldDescriptor* a, const FieldDescriptor* b) {
+              return a->number() < b->number();
+            });
+  return extensions;
+}
+
+// The extensions set on `base`, in ascending field-number order. The bases are
+// generated classes whose extensions all live in the generated pool, so each
+// known extension is asked for directly (the list is made once per base type)
+// instead of listing every field of every message.
+template <typename Base>
+std::vector<const FieldDescriptor*> SetExtensions(const Base& base) {
+  static const std::vector<const FieldDescriptor*>* const known =
+      new std::vector<const FieldDescriptor*>(PoolExtensions(Base::descriptor()));
+  const Reflection* reflection = base.GetReflection();
+  std::vector<const FieldDescriptor*> extensions;
+  for (const FieldDescriptor* extension : *known) {
+    const bool set = extension->is_repeated() ? reflection->FieldSize(base, extension) > 0
+                                              : reflection->HasField(base, extension);
+    if (set) extensions.push_back(extension);
   }
   return extensions;
 }
