@@ -4,6 +4,7 @@
 #include <string>
 
 #include "absl/cleanup/cleanup.h"
+#include "quor/cc/canonical_wire.h"
 #include "quor/cc/transform_processor.h"
 
 namespace vantra::quor {
@@ -93,9 +94,11 @@ Status TransformProcessor::AppendRetagged(const UnknownFieldSet& fields, int32_t
   if (fields.empty()) return Status();
   Status status = CheckFieldNumber(tag);
   if (!status.ok()) return status;
-  UnknownFieldSet retagged;
-  if (MaybeFault fault = RetagFields(fields, tag, &retagged)) return RaiseError(*fault);
-  target->mutable_unknown_fields()->MergeFrom(retagged);
+  // RetagFields checks every field before it appends any, so it can write
+  // straight into the target.
+  if (MaybeFault fault = RetagFields(fields, tag, target->mutable_unknown_fields())) {
+    return RaiseError(*fault);
+  }
   return Status();
 }
 
@@ -126,6 +129,10 @@ Status TransformProcessor::EvaluateSteps(const VariableValue& variable, const Ho
   static constexpr UnwrapSite kStepsSite = {kEmptyValueLine, "Referenced empty value.",
                                            kStepsNotOneValueLine, "Exactly one value expected (1).",
                                            kStepsNotNestedLine, kStepsUnparsableLine};
+  if (fast_paths_) {
+    Status in_place;
+    if (EvaluateFieldStepsInPlace(variable, holder, tag, target, &in_place)) return in_place;
+  }
   // The steps work on their own copy: evaluating an index or key may rebind
   // variables, including this one.
   Holder current;
@@ -221,6 +228,61 @@ Status TransformProcessor::EvaluateSteps(const VariableValue& variable, const Ho
   return AppendRetagged(selected, tag, target);
 }
 
+bool TransformProcessor::EvaluateFieldStepsInPlace(const VariableValue& variable,
+                                                   const Holder& holder, int32_t tag,
+                                                   Holder* target, Status* status) {
+  // Only field-tag steps: they evaluate nothing, so giving up part-way has no
+  // effect and the general path starts over.
+  for (const Step& step : variable.steps()) {
+    if (step.step_case() != Step::kFieldTag) return false;
+  }
+  const UnknownFieldSet& fields = holder.unknown_fields();
+  if (fields.field_count() != 1 ||
+      fields.field(0).type() != UnknownField::TYPE_LENGTH_DELIMITED) {
+    return false;  // the general path names the fault
+  }
+  std::string_view current = fields.field(0).length_delimited();
+  if (!IsCanonicalMessage(current)) return false;
+
+  const int step_count = variable.steps_size();
+  int32_t pending_tag = 0;
+  WireField found;
+  for (int i = 0; i < step_count; ++i) {
+    pending_tag = variable.steps(i).field_tag();
+    CanonicalFieldReader reader(current);
+    bool present = false;
+    while (reader.Next(&found)) {
+      if (found.number == pending_tag) {
+        present = true;
+        break;
+      }
+    }
+    if (!present) {
+      *status = SoftError(kFieldNotFoundLine, "Referenced input field not found.");
+      return true;
+    }
+    if (i + 1 == step_count) break;
+    // Descend into the found field's message.
+    if (found.type != UnknownField::TYPE_LENGTH_DELIMITED) {
+      *status = RaiseError(kDescendNotNestedLine, "Referenced input field not found (2).");
+      return true;
+    }
+    if (!IsCanonicalMessage(found.bytes)) return false;
+    current = found.bytes;
+  }
+
+  // The last step was a field tag: every field of that number, retagged. The
+  // bytes hold no group, so only the tag can fail.
+  *status = CheckFieldNumber(tag);
+  if (!status->ok()) return true;
+  CanonicalFieldReader reader(current);
+  WireField field;
+  while (reader.Next(&field)) {
+    if (field.number == pending_tag) AppendWireField(field, tag, target->mutable_unknown_fields());
+  }
+  return true;
+}
+
 Status TransformProcessor::EvaluateStepOperand(const Value& value, Holder* holder,
                                                const UnknownField** operand) {
   Status status = Evaluate(value, 1, holder);
@@ -304,19 +366,67 @@ Status TransformProcessor::EvaluateMap(const MapValue& map, int32_t tag, Holder*
     variable_values_.erase(index_id);
     variable_values_.erase(element_id);
   };
-  const UnknownFieldSet& elements = source.unknown_fields();
-  SetVariable(count_id, VarintHolder(elements.field_count()));
-  for (int i = 0; i < elements.field_count(); ++i) {
-    // Each element keeps its own wire type, so a scalar element is not read
-    // as if it were a message.
-    auto element = std::make_unique<Holder>();
-    AppendFieldAs(elements.field(i), 1, element->mutable_unknown_fields());
-    SetVariable(element_id, std::move(element));
-    SetVariable(index_id, VarintHolder(static_cast<uint64_t>(static_cast<int64_t>(i))));
+  UnknownFieldSet* elements = source.mutable_unknown_fields();
+  SetVariable(count_id, VarintHolder(elements->field_count()));
+  for (int i = 0; i < elements->field_count(); ++i) {
+    UnknownField* element = elements->mutable_field(i);
+    const uint64_t index = static_cast<uint64_t>(static_cast<int64_t>(i));
+    if (fast_paths_) {
+      // The source is this map's own: its element bytes can move into the
+      // element's holder, and both holders are refilled in place.
+      BindElementInPlace(element_id, element);
+      BindVarintInPlace(index_id, index);
+    } else {
+      // Each element keeps its own wire type, so a scalar element is not read
+      // as if it were a message.
+      auto bound = std::make_unique<Holder>();
+      AppendFieldAs(*element, 1, bound->mutable_unknown_fields());
+      SetVariable(element_id, std::move(bound));
+      SetVariable(index_id, VarintHolder(index));
+    }
     status = Evaluate(map.target_value(), tag, target);
     if (!status.ok()) return status;
   }
   return Status();
+}
+
+// Makes the holder of `variable_id` hold just `element` as field 1, reusing
+// the holder and its string where they have that form already. A
+// length-delimited element's bytes are moved, not copied.
+void TransformProcessor::BindElementInPlace(int32_t variable_id, UnknownField* element) {
+  Holder* holder = FindVariableValue(variable_id);
+  if (holder == nullptr) {
+    auto fresh = std::make_unique<Holder>();
+    holder = fresh.get();
+    SetVariable(variable_id, std::move(fresh));
+  }
+  UnknownFieldSet* fields = holder->mutable_unknown_fields();
+  if (element->type() == UnknownField::TYPE_LENGTH_DELIMITED) {
+    if (fields->field_count() != 1 || fields->field(0).number() != 1 ||
+        fields->field(0).type() != UnknownField::TYPE_LENGTH_DELIMITED) {
+      fields->Clear();
+      fields->AddLengthDelimited(1);
+    }
+    fields->mutable_field(0)->mutable_length_delimited()->swap(
+        *element->mutable_length_delimited());
+    return;
+  }
+  fields->Clear();
+  AppendFieldAs(*element, 1, fields);
+}
+
+// Makes the holder of `variable_id` hold just the varint `value` as field 1.
+void TransformProcessor::BindVarintInPlace(int32_t variable_id, uint64_t value) {
+  Holder* holder = FindVariableValue(variable_id);
+  if (holder != nullptr) {
+    UnknownFieldSet* fields = holder->mutable_unknown_fields();
+    if (fields->field_count() == 1 && fields->field(0).number() == 1 &&
+        fields->field(0).type() == UnknownField::TYPE_VARINT) {
+      fields->mutable_field(0)->set_varint(value);
+      return;
+    }
+  }
+  SetVariable(variable_id, VarintHolder(value));
 }
 
 Status TransformProcessor::EvaluateUpdate(const UpdateValue& update, int32_t tag, Holder* target) {

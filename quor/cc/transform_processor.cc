@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "quor/cc/canonical_wire.h"
+
 namespace vantra::quor {
 namespace {
 
@@ -114,15 +116,25 @@ Status TransformProcessor::LoadProgram() {
 Status TransformProcessor::ParseInputs(const std::vector<const std::string*>& inputs,
                                        size_t output_count) {
   input_messages_.clear();
+  raw_inputs_.clear();
   for (const std::string* input : inputs) {
+    if (input != nullptr && fast_paths_ && IsCanonicalMessage(*input)) {
+      // It parses, and binding it would serialize the same bytes again.
+      input_messages_.push_back(nullptr);
+      raw_inputs_.push_back(input);
+      continue;
+    }
     auto holder = std::make_unique<Holder>();
     if (input == nullptr || !holder->ParseFromString(*input)) {
       return RaiseError(kInputParseLine, "input_message does not parse.");
     }
     input_messages_.push_back(std::move(holder));
+    raw_inputs_.push_back(nullptr);
   }
   output_messages_.clear();
   for (size_t i = 0; i < output_count; ++i) output_messages_.push_back(std::make_unique<Holder>());
+  raw_outputs_.assign(output_count, std::string());
+  has_raw_output_.assign(output_count, false);
   return Status();
 }
 
@@ -144,8 +156,12 @@ void TransformProcessor::BindInputs() {
   variable_values_.clear();
   for (size_t i = 0; i < input_variables_.size(); ++i) {
     auto holder = std::make_unique<Holder>();
-    // Cannot fail: the input was parsed from a string, so it is below 2 GB.
-    holder->mutable_unknown_fields()->AddLengthDelimited(1, input_messages_[i]->SerializeAsString());
+    if (raw_inputs_[i] != nullptr) {
+      holder->mutable_unknown_fields()->AddLengthDelimited(1, *raw_inputs_[i]);
+    } else {
+      // Cannot fail: the input was parsed from a string, so it is below 2 GB.
+      input_messages_[i]->SerializeToString(holder->mutable_unknown_fields()->AddLengthDelimited(1));
+    }
     SetVariable(input_variables_[i]->variable_id(), std::move(holder));
   }
 }
@@ -164,7 +180,17 @@ Status TransformProcessor::EvaluateOutputs() {
   for (size_t i = 0; i < output_variables_.size(); ++i) {
     Holder value;
     Status status = Evaluate(output_variables_[i]->value(), 1, &value);
-    if (status.ok()) status = MergeValue(value, output_messages_[i].get());
+    if (!status.ok()) return status;
+    UnknownFieldSet* fields = value.mutable_unknown_fields();
+    if (fast_paths_ && fields->field_count() == 1 &&
+        fields->field(0).type() == UnknownField::TYPE_LENGTH_DELIMITED &&
+        IsCanonicalMessage(fields->field(0).length_delimited())) {
+      // Merging it into the empty output and serializing would give these bytes.
+      raw_outputs_[i].swap(*fields->mutable_field(0)->mutable_length_delimited());
+      has_raw_output_[i] = true;
+      continue;
+    }
+    status = MergeValue(value, output_messages_[i].get());
     if (!status.ok()) return status;
   }
   return Status();
@@ -173,6 +199,10 @@ Status TransformProcessor::EvaluateOutputs() {
 Status TransformProcessor::SerializeOutputs(std::vector<std::string*>* outputs) {
   for (size_t i = 0; i < output_messages_.size(); ++i) {
     std::string* output = (*outputs)[i];
+    if (output != nullptr && has_raw_output_[i]) {  // below 2 GB, as it was read
+      output->swap(raw_outputs_[i]);
+      continue;
+    }
     if (output == nullptr || !SerializableSize(*output_messages_[i]) ||
         !output_messages_[i]->SerializeToString(output)) {
       return RaiseError(kOutputSerializationLine, "Output serialization failed.");
@@ -183,7 +213,10 @@ Status TransformProcessor::SerializeOutputs(std::vector<std::string*>* outputs) 
 
 void TransformProcessor::ReleaseCallState() {
   input_messages_.clear();
+  raw_inputs_.clear();
   output_messages_.clear();
+  raw_outputs_.clear();
+  has_raw_output_.clear();
   variable_values_.clear();
 }
 
@@ -240,7 +273,8 @@ Status TransformProcessor::MergeValue(const Holder& source, Holder* target) {
   Holder message;
   Status status = UnwrapMessageValue(source, kMergeSite, &message);
   if (!status.ok()) return status;
-  target->mutable_unknown_fields()->MergeFrom(message.unknown_fields());
+  // The parsed message is a temporary: move its fields rather than copy them.
+  target->mutable_unknown_fields()->MergeFromAndDestroy(message.mutable_unknown_fields());
   return Status();
 }
 

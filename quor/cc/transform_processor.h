@@ -73,6 +73,12 @@ class TransformProcessor {
   // Receives the dropped soft errors; not owned, may be null.
   void set_error_listener(ErrorListener* listener) { listener_ = listener; }
 
+  // On by default: canonical bytes (see canonical_wire.h) are bound, read and
+  // emitted as they are, and a map moves its elements out of its own source.
+  // Off, every value takes the general path through parsed holders; tests
+  // compare the two. Nested processors of calls inherit the setting.
+  void set_fast_paths(bool on) { fast_paths_ = on; }
+
  private:
   // Texts of the engine name this source position.
   static constexpr char kSourceFile[] = "quor/cc/transform_processor";
@@ -134,6 +140,11 @@ class TransformProcessor {
   Status EvaluateVariable(const VariableValue& variable, int32_t tag, Holder* target);
   Status EvaluateSteps(const VariableValue& variable, const Holder& holder, int32_t tag,
                        Holder* target);
+  // The steps of `variable` when they are all field tags and every message they
+  // pass through is canonical: read straight from the bytes. False (and
+  // nothing done) when the general path must run instead.
+  bool EvaluateFieldStepsInPlace(const VariableValue& variable, const Holder& holder,
+                                 int32_t tag, Holder* target, Status* status);
   // Evaluates the expression of an index or key step; `*operand` is its first
   // field 1, or null when it yields none.
   Status EvaluateStepOperand(const Value& value, Holder* holder, const UnknownField** operand);
@@ -149,6 +160,8 @@ class TransformProcessor {
   Status EvaluateUpdate(const UpdateValue& update, int32_t tag, Holder* target);
   Status AppendRetagged(const UnknownFieldSet& fields, int32_t tag, Holder* target);
   void SetVariable(int32_t variable_id, std::unique_ptr<Holder> holder);
+  void BindElementInPlace(int32_t variable_id, UnknownField* element);
+  void BindVarintInPlace(int32_t variable_id, uint64_t value);
 
   // Operators and calls (operator_evaluation.cc).
   Status EvaluateBinaryOp(const BinaryOpValue& op, int32_t tag, Holder* target);
@@ -174,7 +187,15 @@ class TransformProcessor {
   std::vector<const Variable*> scoped_variables_;
   std::vector<const Variable*> global_variables_;
   std::vector<std::unique_ptr<Holder>> input_messages_;
+  // By input: its canonical bytes, bound as they are (its holder is then
+  // null), or null when the input was parsed.
+  std::vector<const std::string*> raw_inputs_;
   std::vector<std::unique_ptr<Holder>> output_messages_;
+  // By output: its canonical message bytes, taken whole from the OUTPUT
+  // variable's value (its holder then stays empty), while has_raw_output_.
+  std::vector<std::string> raw_outputs_;
+  std::vector<bool> has_raw_output_;
+  bool fast_paths_ = true;
   std::map<int32_t, std::unique_ptr<Holder>> variable_values_;
   std::set<int32_t> nil_variable_ids_;
   std::deque<int32_t> accumulator_stack_;
