@@ -28,8 +28,14 @@ constexpr uint8_t kPayloadBits = 0x7F;
 
 // Reads a minimal varint of at most `max_bytes` bytes; false when the bytes
 // end, run longer, or carry a redundant last byte.
-bool ReadMinimalVarint(std::string_view* rest, int max_bytes, uint8_t max_last_byte,
-                       uint64_t* value) {
+inline bool ReadMinimalVarint(std::string_view* rest, int max_bytes, uint8_t max_last_byte,
+                              uint64_t* value) {
+  // Most tags, lengths and small numbers take one byte.
+  if (!rest->empty() && (static_cast<uint8_t>((*rest)[0]) & kMoreBytes) == 0) {
+    *value = static_cast<uint8_t>((*rest)[0]);
+    rest->remove_prefix(1);
+    return true;
+  }
   uint64_t result = 0;
   for (int i = 0; i < max_bytes; ++i) {
     if (static_cast<size_t>(i) >= rest->size()) return false;
@@ -123,6 +129,113 @@ void AppendWireField(const WireField& field, int32_t number,
       break;
     case UnknownField::TYPE_GROUP:  // never read from canonical bytes
       break;
+  }
+}
+
+namespace {
+
+constexpr uint32_t kWireStartGroup = 3;
+constexpr uint32_t kWireEndGroup = 4;
+
+uint32_t WireTypeOf(UnknownField::Type type) {
+  switch (type) {
+    case UnknownField::TYPE_VARINT:
+      return kWireVarint;
+    case UnknownField::TYPE_FIXED32:
+      return kWireFixed32;
+    case UnknownField::TYPE_FIXED64:
+      return kWireFixed64;
+    case UnknownField::TYPE_LENGTH_DELIMITED:
+      return kWireDelimited;
+    case UnknownField::TYPE_GROUP:
+      break;
+  }
+  return kWireStartGroup;
+}
+
+void AppendLittleEndian(uint64_t value, size_t size, std::string* out) {
+  for (size_t i = 0; i < size; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
+}
+
+void AppendRawTag(int32_t number, uint32_t wire_type, std::string* out) {
+  AppendVarintBytes((static_cast<uint64_t>(static_cast<uint32_t>(number)) << kWireTypeBits) |
+                        wire_type,
+                    out);
+}
+
+void AppendDelimited(int32_t number, std::string_view bytes, std::string* out) {
+  AppendRawTag(number, kWireDelimited, out);
+  AppendVarintBytes(bytes.size(), out);
+  out->append(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+void AppendVarintBytes(uint64_t value, std::string* out) {
+  char bytes[kMaxVarint64Bytes];
+  size_t size = 0;
+  while (value >= kMoreBytes) {
+    bytes[size++] = static_cast<char>((value & kPayloadBits) | kMoreBytes);
+    value >>= 7;
+  }
+  bytes[size++] = static_cast<char>(value);
+  out->append(bytes, size);
+}
+
+void AppendTagBytes(int32_t number, UnknownField::Type type, std::string* out) {
+  AppendRawTag(number, WireTypeOf(type), out);
+}
+
+void AppendWireFieldBytes(const WireField& field, int32_t number, std::string* out) {
+  switch (field.type) {
+    case UnknownField::TYPE_VARINT:
+      AppendRawTag(number, kWireVarint, out);
+      AppendVarintBytes(field.scalar, out);
+      break;
+    case UnknownField::TYPE_FIXED32:
+      AppendRawTag(number, kWireFixed32, out);
+      AppendLittleEndian(field.scalar, sizeof(uint32_t), out);
+      break;
+    case UnknownField::TYPE_FIXED64:
+      AppendRawTag(number, kWireFixed64, out);
+      AppendLittleEndian(field.scalar, sizeof(uint64_t), out);
+      break;
+    case UnknownField::TYPE_LENGTH_DELIMITED:
+      AppendDelimited(number, field.bytes, out);
+      break;
+    case UnknownField::TYPE_GROUP:  // never read from canonical bytes
+      break;
+  }
+}
+
+void AppendFieldBytes(const UnknownField& field, int32_t number, std::string* out) {
+  switch (field.type()) {
+    case UnknownField::TYPE_VARINT:
+      AppendRawTag(number, kWireVarint, out);
+      AppendVarintBytes(field.varint(), out);
+      break;
+    case UnknownField::TYPE_FIXED32:
+      AppendRawTag(number, kWireFixed32, out);
+      AppendLittleEndian(field.fixed32(), sizeof(uint32_t), out);
+      break;
+    case UnknownField::TYPE_FIXED64:
+      AppendRawTag(number, kWireFixed64, out);
+      AppendLittleEndian(field.fixed64(), sizeof(uint64_t), out);
+      break;
+    case UnknownField::TYPE_LENGTH_DELIMITED:
+      AppendDelimited(number, field.length_delimited(), out);
+      break;
+    case UnknownField::TYPE_GROUP:
+      AppendRawTag(number, kWireStartGroup, out);
+      AppendFieldSetBytes(field.group(), out);
+      AppendRawTag(number, kWireEndGroup, out);
+      break;
+  }
+}
+
+void AppendFieldSetBytes(const google::protobuf::UnknownFieldSet& fields, std::string* out) {
+  for (int i = 0; i < fields.field_count(); ++i) {
+    AppendFieldBytes(fields.field(i), fields.field(i).number(), out);
   }
 }
 

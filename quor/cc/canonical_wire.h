@@ -15,6 +15,7 @@
 #include <google/protobuf/unknown_field_set.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vantra::quor {
@@ -46,6 +47,16 @@ class CanonicalFieldReader {
 // Appends `field` to `target` as a field numbered `number`, copying its bytes.
 void AppendWireField(const WireField& field, int32_t number,
                      google::protobuf::UnknownFieldSet* target);
+
+// Serialized-field writers: each appends to `out` what protobuf's serializer
+// writes for the field numbered `number`.
+void AppendVarintBytes(uint64_t value, std::string* out);
+void AppendTagBytes(int32_t number, google::protobuf::UnknownField::Type type, std::string* out);
+void AppendWireFieldBytes(const WireField& field, int32_t number, std::string* out);
+// `field` renumbered (a group keeps its own fields' numbers).
+void AppendFieldBytes(const google::protobuf::UnknownField& field, int32_t number,
+                      std::string* out);
+void AppendFieldSetBytes(const google::protobuf::UnknownFieldSet& fields, std::string* out);
 
 }  // namespace vantra::quor
 

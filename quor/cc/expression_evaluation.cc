@@ -1,6 +1,7 @@
 // The structural expression kinds of the transform processor: constants,
 // variable references with their steps, messages, choices, repeated values,
 // maps and updates, each appending its result fields at a tag.
+#include <climits>
 #include <string>
 
 #include "absl/cleanup/cleanup.h"
@@ -228,21 +229,21 @@ Status TransformProcessor::EvaluateSteps(const VariableValue& variable, const Ho
   return AppendRetagged(selected, tag, target);
 }
 
-bool TransformProcessor::EvaluateFieldStepsInPlace(const VariableValue& variable,
-                                                   const Holder& holder, int32_t tag,
-                                                   Holder* target, Status* status) {
+TransformProcessor::InPlace TransformProcessor::ResolveFieldStepsInPlace(
+    const VariableValue& variable, const Holder& holder, std::string_view* fields,
+    int32_t* number, Status* status) {
   // Only field-tag steps: they evaluate nothing, so giving up part-way has no
   // effect and the general path starts over.
+  if (variable.steps().empty()) return InPlace::kGeneral;
   for (const Step& step : variable.steps()) {
-    if (step.step_case() != Step::kFieldTag) return false;
+    if (step.step_case() != Step::kFieldTag) return InPlace::kGeneral;
   }
-  const UnknownFieldSet& fields = holder.unknown_fields();
-  if (fields.field_count() != 1 ||
-      fields.field(0).type() != UnknownField::TYPE_LENGTH_DELIMITED) {
-    return false;  // the general path names the fault
+  const UnknownFieldSet& held = holder.unknown_fields();
+  if (held.field_count() != 1 || held.field(0).type() != UnknownField::TYPE_LENGTH_DELIMITED) {
+    return InPlace::kGeneral;  // the general path names the fault
   }
-  std::string_view current = fields.field(0).length_delimited();
-  if (!IsCanonicalMessage(current)) return false;
+  std::string_view current = held.field(0).length_delimited();
+  if (!IsCanonicalMessage(current)) return InPlace::kGeneral;
 
   const int step_count = variable.steps_size();
   int32_t pending_tag = 0;
@@ -259,26 +260,44 @@ bool TransformProcessor::EvaluateFieldStepsInPlace(const VariableValue& variable
     }
     if (!present) {
       *status = SoftError(kFieldNotFoundLine, "Referenced input field not found.");
-      return true;
+      return InPlace::kDone;
     }
     if (i + 1 == step_count) break;
     // Descend into the found field's message.
     if (found.type != UnknownField::TYPE_LENGTH_DELIMITED) {
       *status = RaiseError(kDescendNotNestedLine, "Referenced input field not found (2).");
-      return true;
+      return InPlace::kDone;
     }
-    if (!IsCanonicalMessage(found.bytes)) return false;
+    if (!IsCanonicalMessage(found.bytes)) return InPlace::kGeneral;
     current = found.bytes;
   }
+  // The last step was a field tag: every field of that number, of which there
+  // is at least one.
+  *fields = current;
+  *number = pending_tag;
+  return InPlace::kFields;
+}
 
-  // The last step was a field tag: every field of that number, retagged. The
-  // bytes hold no group, so only the tag can fail.
+bool TransformProcessor::EvaluateFieldStepsInPlace(const VariableValue& variable,
+                                                   const Holder& holder, int32_t tag,
+                                                   Holder* target, Status* status) {
+  std::string_view fields;
+  int32_t number = 0;
+  switch (ResolveFieldStepsInPlace(variable, holder, &fields, &number, status)) {
+    case InPlace::kGeneral:
+      return false;
+    case InPlace::kDone:
+      return true;
+    case InPlace::kFields:
+      break;
+  }
+  // The bytes hold no group, so only the tag can fail.
   *status = CheckFieldNumber(tag);
   if (!status->ok()) return true;
-  CanonicalFieldReader reader(current);
+  CanonicalFieldReader reader(fields);
   WireField field;
   while (reader.Next(&field)) {
-    if (field.number == pending_tag) AppendWireField(field, tag, target->mutable_unknown_fields());
+    if (field.number == number) AppendWireField(field, tag, target->mutable_unknown_fields());
   }
   return true;
 }
@@ -312,6 +331,15 @@ Status TransformProcessor::DeleteByNil(int32_t tag) {
 
 Status TransformProcessor::EvaluateMessage(const MessageValue& message, int32_t type_id,
                                            int32_t tag, Holder* target) {
+  if (fast_paths_) {
+    // Built straight as bytes, then moved into the target's field.
+    std::string built;
+    Status status = BuildMessageBytes(message, type_id, &built);
+    if (status.ok()) status = CheckBuiltMessage(built, tag);
+    if (!status.ok()) return status;
+    target->mutable_unknown_fields()->AddLengthDelimited(tag)->swap(built);
+    return Status();
+  }
   Holder built;
   for (const MessageValueField& field : message.fields()) {
     assignment_path_.emplace_back(type_id, field.tag());
@@ -321,6 +349,107 @@ Status TransformProcessor::EvaluateMessage(const MessageValue& message, int32_t 
   }
   return AppendSerialized(built, tag, target, kNestedSerializationLine,
                           "Nested message serialization failed.");
+}
+
+Status TransformProcessor::CheckBuiltMessage(const std::string& built, int32_t tag) const {
+  Status status = CheckFieldNumber(tag);
+  if (!status.ok()) return status;
+  // Protobuf refuses to serialize a message above 2 GB.
+  if (built.size() > static_cast<size_t>(INT_MAX)) {
+    return RaiseError(kNestedSerializationLine, "Nested message serialization failed.");
+  }
+  return Status();
+}
+
+Status TransformProcessor::BuildMessageBytes(const MessageValue& message, int32_t type_id,
+                                             std::string* out) {
+  for (const MessageValueField& field : message.fields()) {
+    assignment_path_.emplace_back(type_id, field.tag());
+    absl::Cleanup pop_path = [this] { assignment_path_.pop_back(); };
+    Status status = EvaluateInto(field.value(), field.tag(), out);
+    if (!status.ok()) return status;
+  }
+  return Status();
+}
+
+// Appends to `out` the serialized form of what Evaluate would append to a
+// holder, in the same order and with the same checks. Messages, maps, repeated
+// values and references are written directly; every other kind is evaluated
+// into a holder whose fields are then written.
+Status TransformProcessor::EvaluateInto(const Value& value, int32_t tag, std::string* out) {
+  switch (value.value_case()) {
+    case Value::kMessageValue: {
+      // One scratch buffer per nesting depth, reused from element to element.
+      if (scratch_depth_ == scratch_.size()) scratch_.emplace_back();
+      std::string& nested = scratch_[scratch_depth_++];
+      absl::Cleanup release = [this] { --scratch_depth_; };
+      nested.clear();
+      Status status = BuildMessageBytes(value.message_value(), value.type_id(), &nested);
+      if (status.ok()) status = CheckBuiltMessage(nested, tag);
+      if (!status.ok()) return status;
+      AppendWireFieldBytes({tag, UnknownField::TYPE_LENGTH_DELIMITED, 0, nested}, tag, out);
+      return Status();
+    }
+    case Value::kMapValue:
+      return RunMap(value.map_value(),
+                    [&] { return EvaluateInto(value.map_value().target_value(), tag, out); });
+    case Value::kRepeatedValue:
+      for (const Value& item : value.repeated_value().values()) {
+        Status status = EvaluateInto(item, tag, out);
+        if (!status.ok()) return status;
+      }
+      return Status();
+    case Value::kVariableValue: {
+      Status status;
+      if (ReferenceInto(value.variable_value(), tag, out, &status)) return status;
+      break;
+    }
+    default:
+      break;
+  }
+  Holder evaluated;
+  Status status = Evaluate(value, tag, &evaluated);
+  if (!status.ok()) return status;
+  AppendFieldSetBytes(evaluated.unknown_fields(), out);
+  return Status();
+}
+
+// A variable reference written as bytes; false (nothing done) when it needs
+// the holder path: a NIL variable, or steps that cannot be read in place.
+bool TransformProcessor::ReferenceInto(const VariableValue& variable, int32_t tag,
+                                       std::string* out, Status* status) {
+  if (nil_variable_ids_.count(variable.variable_id()) != 0) return false;
+  const Holder* holder = FindVariableValue(variable.variable_id());
+  if (holder == nullptr || holder->unknown_fields().empty()) return false;
+  const UnknownFieldSet& held = holder->unknown_fields();
+  if (variable.steps().empty()) {
+    *status = CheckFieldNumber(tag);
+    if (!status->ok()) return true;
+    if (MaybeFault fault = CheckNoGroups(held)) {
+      *status = RaiseError(*fault);
+      return true;
+    }
+    for (int i = 0; i < held.field_count(); ++i) AppendFieldBytes(held.field(i), tag, out);
+    return true;
+  }
+  std::string_view fields;
+  int32_t number = 0;
+  switch (ResolveFieldStepsInPlace(variable, *holder, &fields, &number, status)) {
+    case InPlace::kGeneral:
+      return false;
+    case InPlace::kDone:
+      return true;
+    case InPlace::kFields:
+      break;
+  }
+  *status = CheckFieldNumber(tag);
+  if (!status->ok()) return true;
+  CanonicalFieldReader reader(fields);
+  WireField field;
+  while (reader.Next(&field)) {
+    if (field.number == number) AppendWireFieldBytes(field, tag, out);
+  }
+  return true;
 }
 
 Status TransformProcessor::EvaluateChoose(const ChooseValue& choose, int32_t tag, Holder* target) {
@@ -353,19 +482,66 @@ Status TransformProcessor::EvaluateEach(const google::protobuf::RepeatedPtrField
 }
 
 Status TransformProcessor::EvaluateMap(const MapValue& map, int32_t tag, Holder* target) {
-  Holder source;
-  Status status = Evaluate(map.repeated_source(), 1, &source);
-  if (!status.ok()) return status;
+  return RunMap(map, [&] { return Evaluate(map.target_value(), tag, target); });
+}
 
+// Evaluates the source, binds the count, then for each element binds the
+// element and its index and calls `emit` (which evaluates the target).
+template <typename Emit>
+Status TransformProcessor::RunMap(const MapValue& map, Emit emit) {
   const int32_t element_id = map.scoped_singular_variable_id();
   const int32_t index_id = map.scoped_index_variable_id();
   const int32_t count_id = map.scoped_count_variable_id();
+
+  // A source of field steps over canonical bytes is read in place, from a copy
+  // of those bytes: the target may rebind the variable it came from.
+  Holder source;
+  std::string snapshot;
+  int32_t number = 0;
+  bool in_place = false;
+  if (fast_paths_) {
+    Status status;
+    switch (ResolveMapSource(map.repeated_source(), &snapshot, &number, &status)) {
+      case InPlace::kGeneral:
+        break;
+      case InPlace::kDone:  // failed, or a dropped soft error: no elements
+        if (!status.ok()) return status;
+        in_place = true;
+        break;
+      case InPlace::kFields:
+        in_place = true;
+        break;
+    }
+  }
+  if (!in_place) {
+    Status status = Evaluate(map.repeated_source(), 1, &source);
+    if (!status.ok()) return status;
+  }
+
   // The scoped variables live only while the map runs.
   absl::Cleanup unbind = [&] {
     variable_values_.erase(count_id);
     variable_values_.erase(index_id);
     variable_values_.erase(element_id);
   };
+  if (in_place) {
+    int count = 0;
+    CanonicalFieldReader counter(snapshot);
+    WireField field;
+    while (counter.Next(&field)) count += field.number == number ? 1 : 0;
+    SetVariable(count_id, VarintHolder(count));
+    CanonicalFieldReader reader(snapshot);
+    for (int i = 0; reader.Next(&field);) {
+      if (field.number != number) continue;
+      BindWireElement(element_id, field);
+      BindVarintInPlace(index_id, static_cast<uint64_t>(static_cast<int64_t>(i)));
+      ++i;
+      Status status = emit();
+      if (!status.ok()) return status;
+    }
+    return Status();
+  }
+
   UnknownFieldSet* elements = source.mutable_unknown_fields();
   SetVariable(count_id, VarintHolder(elements->field_count()));
   for (int i = 0; i < elements->field_count(); ++i) {
@@ -384,10 +560,50 @@ Status TransformProcessor::EvaluateMap(const MapValue& map, int32_t tag, Holder*
       SetVariable(element_id, std::move(bound));
       SetVariable(index_id, VarintHolder(index));
     }
-    status = Evaluate(map.target_value(), tag, target);
+    Status status = emit();
     if (!status.ok()) return status;
   }
   return Status();
+}
+
+// The source of a map when it is a reference whose field steps can be read in
+// place: kFields with a copy of the message bytes and the field number whose
+// fields are the elements; kDone when the reference failed or dropped a soft
+// error (then there are no elements).
+TransformProcessor::InPlace TransformProcessor::ResolveMapSource(const Value& source,
+                                                                 std::string* snapshot,
+                                                                 int32_t* number,
+                                                                 Status* status) {
+  if (source.value_case() != Value::kVariableValue) return InPlace::kGeneral;
+  const VariableValue& variable = source.variable_value();
+  if (nil_variable_ids_.count(variable.variable_id()) != 0) return InPlace::kGeneral;
+  const Holder* holder = FindVariableValue(variable.variable_id());
+  if (holder == nullptr || holder->unknown_fields().empty()) return InPlace::kGeneral;
+  std::string_view fields;
+  InPlace outcome = ResolveFieldStepsInPlace(variable, *holder, &fields, number, status);
+  if (outcome == InPlace::kFields) snapshot->assign(fields.data(), fields.size());
+  return outcome;
+}
+
+// Makes the holder of `variable_id` hold just `element` as field 1, reusing
+// the holder and its string where they have that form already.
+void TransformProcessor::BindWireElement(int32_t variable_id, const WireField& element) {
+  Holder* holder = FindVariableValue(variable_id);
+  if (holder == nullptr) {
+    auto fresh = std::make_unique<Holder>();
+    holder = fresh.get();
+    SetVariable(variable_id, std::move(fresh));
+  }
+  UnknownFieldSet* fields = holder->mutable_unknown_fields();
+  if (element.type == UnknownField::TYPE_LENGTH_DELIMITED && fields->field_count() == 1 &&
+      fields->field(0).number() == 1 &&
+      fields->field(0).type() == UnknownField::TYPE_LENGTH_DELIMITED) {
+    fields->mutable_field(0)->mutable_length_delimited()->assign(element.bytes.data(),
+                                                                 element.bytes.size());
+    return;
+  }
+  fields->Clear();
+  AppendWireField(element, 1, fields);
 }
 
 // Makes the holder of `variable_id` hold just `element` as field 1, reusing

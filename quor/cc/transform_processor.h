@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "quor/cc/canonical_wire.h"
 #include "quor/cc/error_stream.h"
 #include "quor/cc/status.h"
 #include "quor/cc/wire_values.h"
@@ -140,11 +141,31 @@ class TransformProcessor {
   Status EvaluateVariable(const VariableValue& variable, int32_t tag, Holder* target);
   Status EvaluateSteps(const VariableValue& variable, const Holder& holder, int32_t tag,
                        Holder* target);
-  // The steps of `variable` when they are all field tags and every message they
-  // pass through is canonical: read straight from the bytes. False (and
-  // nothing done) when the general path must run instead.
+  // What reading a reference's field steps straight from canonical bytes gave:
+  // nothing (the general path must run; nothing was done), a final status
+  // (a failure or a dropped soft error), or the fields to take.
+  enum class InPlace { kGeneral, kDone, kFields };
+  // Walks steps that are all field tags over canonical messages. kFields: the
+  // fields of `*fields` numbered `*number` (at least one) are the result.
+  InPlace ResolveFieldStepsInPlace(const VariableValue& variable, const Holder& holder,
+                                   std::string_view* fields, int32_t* number, Status* status);
+  // The steps of `variable` read in place and appended; false when the general
+  // path must run instead.
   bool EvaluateFieldStepsInPlace(const VariableValue& variable, const Holder& holder,
                                  int32_t tag, Holder* target, Status* status);
+  // Evaluation straight into serialized bytes (fast paths): what Evaluate
+  // would append to a holder, serialized and appended to `out`.
+  Status EvaluateInto(const Value& value, int32_t tag, std::string* out);
+  bool ReferenceInto(const VariableValue& variable, int32_t tag, std::string* out,
+                     Status* status);
+  Status BuildMessageBytes(const MessageValue& message, int32_t type_id, std::string* out);
+  // The checks of appending a built message as field `tag`.
+  Status CheckBuiltMessage(const std::string& built, int32_t tag) const;
+  template <typename Emit>
+  Status RunMap(const MapValue& map, Emit emit);
+  InPlace ResolveMapSource(const Value& source, std::string* snapshot, int32_t* number,
+                           Status* status);
+  void BindWireElement(int32_t variable_id, const WireField& element);
   // Evaluates the expression of an index or key step; `*operand` is its first
   // field 1, or null when it yields none.
   Status EvaluateStepOperand(const Value& value, Holder* holder, const UnknownField** operand);
@@ -196,6 +217,10 @@ class TransformProcessor {
   std::vector<std::string> raw_outputs_;
   std::vector<bool> has_raw_output_;
   bool fast_paths_ = true;
+  // Buffers of the nested messages being written as bytes, by depth (a deque,
+  // so growing it leaves the buffers in use where they are).
+  std::deque<std::string> scratch_;
+  size_t scratch_depth_ = 0;
   std::map<int32_t, std::unique_ptr<Holder>> variable_values_;
   std::set<int32_t> nil_variable_ids_;
   std::deque<int32_t> accumulator_stack_;
