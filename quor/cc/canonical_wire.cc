@@ -157,15 +157,29 @@ void AppendLittleEndian(uint64_t value, size_t size, std::string* out) {
   for (size_t i = 0; i < size; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
 }
 
+uint64_t TagValue(int32_t number, uint32_t wire_type) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(number)) << kWireTypeBits) | wire_type;
+}
+
+// Writes a varint at `at`; returns the byte after it.
+char* WriteVarint(uint64_t value, char* at) {
+  while (value >= kMoreBytes) {
+    *at++ = static_cast<char>((value & kPayloadBits) | kMoreBytes);
+    value >>= 7;
+  }
+  *at++ = static_cast<char>(value);
+  return at;
+}
+
 void AppendRawTag(int32_t number, uint32_t wire_type, std::string* out) {
-  AppendVarintBytes((static_cast<uint64_t>(static_cast<uint32_t>(number)) << kWireTypeBits) |
-                        wire_type,
-                    out);
+  AppendVarintBytes(TagValue(number, wire_type), out);
 }
 
 void AppendDelimited(int32_t number, std::string_view bytes, std::string* out) {
-  AppendRawTag(number, kWireDelimited, out);
-  AppendVarintBytes(bytes.size(), out);
+  char header[kMaxVarint32Bytes + kMaxVarint64Bytes];
+  char* end = WriteVarint(TagValue(number, kWireDelimited), header);
+  end = WriteVarint(bytes.size(), end);
+  out->append(header, static_cast<size_t>(end - header));
   out->append(bytes.data(), bytes.size());
 }
 
@@ -173,13 +187,7 @@ void AppendDelimited(int32_t number, std::string_view bytes, std::string* out) {
 
 void AppendVarintBytes(uint64_t value, std::string* out) {
   char bytes[kMaxVarint64Bytes];
-  size_t size = 0;
-  while (value >= kMoreBytes) {
-    bytes[size++] = static_cast<char>((value & kPayloadBits) | kMoreBytes);
-    value >>= 7;
-  }
-  bytes[size++] = static_cast<char>(value);
-  out->append(bytes, size);
+  out->append(bytes, static_cast<size_t>(WriteVarint(value, bytes) - bytes));
 }
 
 void AppendTagBytes(int32_t number, UnknownField::Type type, std::string* out) {

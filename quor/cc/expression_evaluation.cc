@@ -3,6 +3,7 @@
 // maps and updates, each appending its result fields at a tag.
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "absl/cleanup/cleanup.h"
 #include "quor/cc/canonical_wire.h"
@@ -520,22 +521,22 @@ Status TransformProcessor::RunMap(const MapValue& map, Emit emit) {
 
   // The scoped variables live only while the map runs.
   absl::Cleanup unbind = [&] {
-    variable_values_.erase(count_id);
-    variable_values_.erase(index_id);
-    variable_values_.erase(element_id);
+    UnbindVariable(count_id);
+    UnbindVariable(index_id);
+    UnbindVariable(element_id);
   };
   if (in_place) {
-    int count = 0;
-    CanonicalFieldReader counter(snapshot);
-    WireField field;
-    while (counter.Next(&field)) count += field.number == number ? 1 : 0;
-    SetVariable(count_id, VarintHolder(count));
+    // The elements, viewing `snapshot`, which lives until the map ends.
+    std::vector<WireField> elements;
     CanonicalFieldReader reader(snapshot);
-    for (int i = 0; reader.Next(&field);) {
-      if (field.number != number) continue;
-      BindWireElement(element_id, field);
+    WireField field;
+    while (reader.Next(&field)) {
+      if (field.number == number) elements.push_back(field);
+    }
+    SetVariable(count_id, VarintHolder(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) {
+      BindWireElement(element_id, elements[i]);
       BindVarintInPlace(index_id, static_cast<uint64_t>(static_cast<int64_t>(i)));
-      ++i;
       Status status = emit();
       if (!status.ok()) return status;
     }
@@ -654,7 +655,7 @@ Status TransformProcessor::EvaluateUpdate(const UpdateValue& update, int32_t tag
   status = MergeValue(initial, &accumulated);
   if (!status.ok()) return status;
 
-  absl::Cleanup unbind = [&] { variable_values_.erase(accumulator_id); };
+  absl::Cleanup unbind = [&] { UnbindVariable(accumulator_id); };
   for (const Value& update_value : update.update_values()) {
     auto bound = std::make_unique<Holder>();
     status = AddMessage(accumulated, 1, bound.get());

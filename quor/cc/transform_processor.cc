@@ -153,7 +153,7 @@ Status TransformProcessor::CheckCounts() const {
 }
 
 void TransformProcessor::BindInputs() {
-  variable_values_.clear();
+  UnbindAllVariables();
   for (size_t i = 0; i < input_variables_.size(); ++i) {
     auto holder = std::make_unique<Holder>();
     if (raw_inputs_[i] != nullptr) {
@@ -217,7 +217,7 @@ void TransformProcessor::ReleaseCallState() {
   output_messages_.clear();
   raw_outputs_.clear();
   has_raw_output_.clear();
-  variable_values_.clear();
+  UnbindAllVariables();
 }
 
 Status TransformProcessor::Evaluate(const Value& value, int32_t tag, Holder* target) {
@@ -300,12 +300,31 @@ Status TransformProcessor::CheckFieldNumber(int32_t tag) const {
 }
 
 TransformProcessor::Holder* TransformProcessor::FindVariableValue(int32_t variable_id) {
+  // Maps and references look the same few variables up again and again; an
+  // entry holds while no variable has been bound or unbound since.
+  LookupEntry& entry = lookup_cache_[static_cast<uint32_t>(variable_id) % kLookupCacheSize];
+  if (entry.generation == bindings_generation_ && entry.variable_id == variable_id) {
+    return entry.holder;
+  }
   auto found = variable_values_.find(variable_id);
-  return found == variable_values_.end() ? nullptr : found->second.get();
+  Holder* holder = found == variable_values_.end() ? nullptr : found->second.get();
+  entry = {bindings_generation_, variable_id, holder};
+  return holder;
 }
 
 void TransformProcessor::SetVariable(int32_t variable_id, std::unique_ptr<Holder> holder) {
+  ++bindings_generation_;
   variable_values_[variable_id] = std::move(holder);
+}
+
+void TransformProcessor::UnbindVariable(int32_t variable_id) {
+  ++bindings_generation_;
+  variable_values_.erase(variable_id);
+}
+
+void TransformProcessor::UnbindAllVariables() {
+  ++bindings_generation_;
+  variable_values_.clear();
 }
 
 // --- Errors ---

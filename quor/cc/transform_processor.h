@@ -180,7 +180,10 @@ class TransformProcessor {
   Status EvaluateMap(const MapValue& map, int32_t tag, Holder* target);
   Status EvaluateUpdate(const UpdateValue& update, int32_t tag, Holder* target);
   Status AppendRetagged(const UnknownFieldSet& fields, int32_t tag, Holder* target);
+  // Every change to variable_values_ goes through these three.
   void SetVariable(int32_t variable_id, std::unique_ptr<Holder> holder);
+  void UnbindVariable(int32_t variable_id);
+  void UnbindAllVariables();
   void BindElementInPlace(int32_t variable_id, UnknownField* element);
   void BindVarintInPlace(int32_t variable_id, uint64_t value);
 
@@ -222,6 +225,16 @@ class TransformProcessor {
   std::deque<std::string> scratch_;
   size_t scratch_depth_ = 0;
   std::map<int32_t, std::unique_ptr<Holder>> variable_values_;
+  // Recent lookups in variable_values_, valid while bindings_generation_ (which
+  // every bind and unbind advances) is what they recorded.
+  struct LookupEntry {
+    uint64_t generation = 0;
+    int32_t variable_id = 0;
+    Holder* holder = nullptr;
+  };
+  static constexpr size_t kLookupCacheSize = 8;
+  LookupEntry lookup_cache_[kLookupCacheSize];
+  uint64_t bindings_generation_ = 1;
   std::set<int32_t> nil_variable_ids_;
   std::deque<int32_t> accumulator_stack_;
   std::map<int32_t, int32_t> field_types_;
