@@ -32,17 +32,34 @@ std::vector<const FieldDescriptor*> PoolExtensions(const Descriptor* type) {
 // known extension is asked for directly (the list is made once per base type)
 // instead of listing every field of every message.
 template <typename Base>
-std::vector<const FieldDescriptor*> SetExtensions(const Base& base) {
+const std::vector<const FieldDescriptor*>& KnownExtensions() {
   static const std::vector<const FieldDescriptor*>* const known =
       new std::vector<const FieldDescriptor*>(PoolExtensions(Base::descriptor()));
+  return *known;
+}
+
+bool IsSet(const Message& base, const FieldDescriptor* extension) {
   const Reflection* reflection = base.GetReflection();
+  return extension->is_repeated() ? reflection->FieldSize(base, extension) > 0
+                                  : reflection->HasField(base, extension);
+}
+
+template <typename Base>
+std::vector<const FieldDescriptor*> SetExtensions(const Base& base) {
   std::vector<const FieldDescriptor*> extensions;
-  for (const FieldDescriptor* extension : *known) {
-    const bool set = extension->is_repeated() ? reflection->FieldSize(base, extension) > 0
-                                              : reflection->HasField(base, extension);
-    if (set) extensions.push_back(extension);
+  for (const FieldDescriptor* extension : KnownExtensions<Base>()) {
+    if (IsSet(base, extension)) extensions.push_back(extension);
   }
   return extensions;
+}
+
+// The set extension with the lowest number, or null.
+template <typename Base>
+const FieldDescriptor* FirstSetExtension(const Base& base) {
+  for (const FieldDescriptor* extension : KnownExtensions<Base>()) {
+    if (IsSet(base, extension)) return extension;
+  }
+  return nullptr;
 }
 
 Status ExtensionNotFound(const char* text) { return Status(quor::kStatusExtensionNotFound, text); }
@@ -117,9 +134,9 @@ Status PBTreeVisitor::VisitLeafList(const List<M>& list) {
 // the post hook of an extension the walk does not know.
 template <typename Base>
 Status PBTreeVisitor::VisitSingleExtension(const Base& base) {
-  const std::vector<const FieldDescriptor*> extensions = SetExtensions(base);
-  if (extensions.empty()) return MissingExtension(base);
-  const int number = extensions.front()->number();
+  const FieldDescriptor* first = FirstSetExtension(base);
+  if (first == nullptr) return MissingExtension(base);
+  const int number = first->number();
   delegate_->PreVisitExtension(number);
   bool listed = false;
   if (Status status = VisitListedExtension(base, number, &listed); !status.ok()) return status;
