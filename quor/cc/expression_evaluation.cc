@@ -38,6 +38,9 @@ constexpr int kEmptyConstantLine = 1188;
 
 using Holder = TransformProcessor::Holder;
 
+// Lengths below this take one varint byte.
+constexpr size_t kOneByteLengthLimit = 128;
+
 // Map entries are messages with the key in field 1 and the value in field 2.
 constexpr int32_t kMapEntryKey = 1;
 constexpr int32_t kMapEntryValue = 2;
@@ -118,7 +121,7 @@ Status TransformProcessor::EvaluateConstant(const ConstantValue& constant, int32
 
 Status TransformProcessor::EvaluateVariable(const VariableValue& variable, int32_t tag,
                                             Holder* target) {
-  if (nil_variable_ids_.count(variable.variable_id()) != 0) return DeleteByNil(tag);
+  if (IsNilVariable(variable.variable_id())) return DeleteByNil(tag);
   const Holder* holder = FindVariableValue(variable.variable_id());
   if (holder == nullptr) return RaiseError(kMissingVariableLine, "Referenced missing variable id.");
   if (holder->unknown_fields().empty()) return RaiseError(kEmptyValueLine, "Referenced empty value.");
@@ -244,7 +247,7 @@ TransformProcessor::InPlace TransformProcessor::ResolveFieldStepsInPlace(
     return InPlace::kGeneral;  // the general path names the fault
   }
   std::string_view current = held.field(0).length_delimited();
-  if (!IsCanonicalMessage(current)) return InPlace::kGeneral;
+  if (!IsKnownCanonical(&holder) && !IsCanonicalMessage(current)) return InPlace::kGeneral;
 
   const int step_count = variable.steps_size();
   int32_t pending_tag = 0;
@@ -326,6 +329,7 @@ Status TransformProcessor::DeleteByNil(int32_t tag) {
   Holder rewrapped;
   status = AddMessage(message, 1, &rewrapped);
   if (!status.ok()) return status;
+  ++holder_edits_;
   accumulator->Swap(&rewrapped);
   return Status();
 }
@@ -336,7 +340,7 @@ Status TransformProcessor::EvaluateMessage(const MessageValue& message, int32_t 
     // Built straight as bytes, then moved into the target's field.
     std::string built;
     Status status = BuildMessageBytes(message, type_id, &built);
-    if (status.ok()) status = CheckBuiltMessage(built, tag);
+    if (status.ok()) status = CheckBuiltMessage(built.size(), tag);
     if (!status.ok()) return status;
     target->mutable_unknown_fields()->AddLengthDelimited(tag)->swap(built);
     return Status();
@@ -352,11 +356,11 @@ Status TransformProcessor::EvaluateMessage(const MessageValue& message, int32_t 
                           "Nested message serialization failed.");
 }
 
-Status TransformProcessor::CheckBuiltMessage(const std::string& built, int32_t tag) const {
+Status TransformProcessor::CheckBuiltMessage(size_t size, int32_t tag) const {
   Status status = CheckFieldNumber(tag);
   if (!status.ok()) return status;
   // Protobuf refuses to serialize a message above 2 GB.
-  if (built.size() > static_cast<size_t>(INT_MAX)) {
+  if (size > static_cast<size_t>(INT_MAX)) {
     return RaiseError(kNestedSerializationLine, "Nested message serialization failed.");
   }
   return Status();
@@ -380,15 +384,23 @@ Status TransformProcessor::BuildMessageBytes(const MessageValue& message, int32_
 Status TransformProcessor::EvaluateInto(const Value& value, int32_t tag, std::string* out) {
   switch (value.value_case()) {
     case Value::kMessageValue: {
-      // One scratch buffer per nesting depth, reused from element to element.
-      if (scratch_depth_ == scratch_.size()) scratch_.emplace_back();
-      std::string& nested = scratch_[scratch_depth_++];
-      absl::Cleanup release = [this] { --scratch_depth_; };
-      nested.clear();
-      Status status = BuildMessageBytes(value.message_value(), value.type_id(), &nested);
-      if (status.ok()) status = CheckBuiltMessage(nested, tag);
+      // Built in place after its tag and a one-byte length, which grows (moving
+      // the content) only for a message of 128 bytes or more. A failure leaves
+      // `out` half-written, but a failure ends the call.
+      AppendTagBytes(tag, UnknownField::TYPE_LENGTH_DELIMITED, out);
+      const size_t length_at = out->size();
+      out->push_back(0);
+      Status status = BuildMessageBytes(value.message_value(), value.type_id(), out);
+      const size_t length = out->size() - length_at - 1;
+      if (status.ok()) status = CheckBuiltMessage(length, tag);
       if (!status.ok()) return status;
-      AppendWireFieldBytes({tag, UnknownField::TYPE_LENGTH_DELIMITED, 0, nested}, tag, out);
+      if (length < kOneByteLengthLimit) {
+        (*out)[length_at] = static_cast<char>(length);
+      } else {
+        std::string varint;
+        AppendVarintBytes(length, &varint);
+        out->replace(length_at, 1, varint);
+      }
       return Status();
     }
     case Value::kMapValue:
@@ -411,6 +423,7 @@ Status TransformProcessor::EvaluateInto(const Value& value, int32_t tag, std::st
   Holder evaluated;
   Status status = Evaluate(value, tag, &evaluated);
   if (!status.ok()) return status;
+  if (CheckNoGroups(evaluated.unknown_fields())) wrote_group_ = true;
   AppendFieldSetBytes(evaluated.unknown_fields(), out);
   return Status();
 }
@@ -419,7 +432,7 @@ Status TransformProcessor::EvaluateInto(const Value& value, int32_t tag, std::st
 // the holder path: a NIL variable, or steps that cannot be read in place.
 bool TransformProcessor::ReferenceInto(const VariableValue& variable, int32_t tag,
                                        std::string* out, Status* status) {
-  if (nil_variable_ids_.count(variable.variable_id()) != 0) return false;
+  if (IsNilVariable(variable.variable_id())) return false;
   const Holder* holder = FindVariableValue(variable.variable_id());
   if (holder == nullptr || holder->unknown_fields().empty()) return false;
   const UnknownFieldSet& held = holder->unknown_fields();
@@ -577,7 +590,7 @@ TransformProcessor::InPlace TransformProcessor::ResolveMapSource(const Value& so
                                                                  Status* status) {
   if (source.value_case() != Value::kVariableValue) return InPlace::kGeneral;
   const VariableValue& variable = source.variable_value();
-  if (nil_variable_ids_.count(variable.variable_id()) != 0) return InPlace::kGeneral;
+  if (IsNilVariable(variable.variable_id())) return InPlace::kGeneral;
   const Holder* holder = FindVariableValue(variable.variable_id());
   if (holder == nullptr || holder->unknown_fields().empty()) return InPlace::kGeneral;
   std::string_view fields;
@@ -589,6 +602,7 @@ TransformProcessor::InPlace TransformProcessor::ResolveMapSource(const Value& so
 // Makes the holder of `variable_id` hold just `element` as field 1, reusing
 // the holder and its string where they have that form already.
 void TransformProcessor::BindWireElement(int32_t variable_id, const WireField& element) {
+  ++holder_edits_;
   Holder* holder = FindVariableValue(variable_id);
   if (holder == nullptr) {
     auto fresh = std::make_unique<Holder>();
@@ -611,6 +625,7 @@ void TransformProcessor::BindWireElement(int32_t variable_id, const WireField& e
 // the holder and its string where they have that form already. A
 // length-delimited element's bytes are moved, not copied.
 void TransformProcessor::BindElementInPlace(int32_t variable_id, UnknownField* element) {
+  ++holder_edits_;
   Holder* holder = FindVariableValue(variable_id);
   if (holder == nullptr) {
     auto fresh = std::make_unique<Holder>();
@@ -634,6 +649,7 @@ void TransformProcessor::BindElementInPlace(int32_t variable_id, UnknownField* e
 
 // Makes the holder of `variable_id` hold just the varint `value` as field 1.
 void TransformProcessor::BindVarintInPlace(int32_t variable_id, uint64_t value) {
+  ++holder_edits_;
   Holder* holder = FindVariableValue(variable_id);
   if (holder != nullptr) {
     UnknownFieldSet* fields = holder->mutable_unknown_fields();

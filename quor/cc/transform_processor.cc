@@ -154,6 +154,7 @@ Status TransformProcessor::CheckCounts() const {
 
 void TransformProcessor::BindInputs() {
   UnbindAllVariables();
+  canonical_holders_.clear();
   for (size_t i = 0; i < input_variables_.size(); ++i) {
     auto holder = std::make_unique<Holder>();
     if (raw_inputs_[i] != nullptr) {
@@ -162,8 +163,10 @@ void TransformProcessor::BindInputs() {
       // Cannot fail: the input was parsed from a string, so it is below 2 GB.
       input_messages_[i]->SerializeToString(holder->mutable_unknown_fields()->AddLengthDelimited(1));
     }
+    if (raw_inputs_[i] != nullptr) canonical_holders_.push_back(holder.get());
     SetVariable(input_variables_[i]->variable_id(), std::move(holder));
   }
+  canonical_as_of_ = holder_edits_;
 }
 
 Status TransformProcessor::EvaluateGlobals() {
@@ -178,9 +181,26 @@ Status TransformProcessor::EvaluateGlobals() {
 
 Status TransformProcessor::EvaluateOutputs() {
   for (size_t i = 0; i < output_variables_.size(); ++i) {
+    const Value& output = output_variables_[i]->value();
     Holder value;
-    Status status = Evaluate(output_variables_[i]->value(), 1, &value);
-    if (!status.ok()) return status;
+    if (fast_paths_ && output.value_case() == Value::kMessageValue) {
+      // What EvaluateMessage would wrap into `value`, kept as bytes. Written
+      // bytes are canonical unless a group went in.
+      std::string built;
+      wrote_group_ = false;
+      Status status = BuildMessageBytes(output.message_value(), output.type_id(), &built);
+      if (status.ok()) status = CheckBuiltMessage(built.size(), 1);
+      if (!status.ok()) return status;
+      if (!wrote_group_ || IsCanonicalMessage(built)) {
+        raw_outputs_[i].swap(built);
+        has_raw_output_[i] = true;
+        continue;
+      }
+      value.mutable_unknown_fields()->AddLengthDelimited(1)->swap(built);
+    } else {
+      Status status = Evaluate(output, 1, &value);
+      if (!status.ok()) return status;
+    }
     UnknownFieldSet* fields = value.mutable_unknown_fields();
     if (fast_paths_ && fields->field_count() == 1 &&
         fields->field(0).type() == UnknownField::TYPE_LENGTH_DELIMITED &&
@@ -190,7 +210,7 @@ Status TransformProcessor::EvaluateOutputs() {
       has_raw_output_[i] = true;
       continue;
     }
-    status = MergeValue(value, output_messages_[i].get());
+    Status status = MergeValue(value, output_messages_[i].get());
     if (!status.ok()) return status;
   }
   return Status();
@@ -292,8 +312,7 @@ Status TransformProcessor::UnwrapMessageValue(const Holder& source, const Unwrap
   return Status();
 }
 
-Status TransformProcessor::CheckFieldNumber(int32_t tag) const {
-  if (IsValidFieldNumber(tag)) return Status();
+Status TransformProcessor::FieldNumberError(int32_t tag) const {
   error_stream error(kSourceFile, kFieldNumberLine);
   error << "Field number " << tag << " is outside 1 to " << kMaxFieldNumber << ".";
   return RaiseError(error);
@@ -312,18 +331,29 @@ TransformProcessor::Holder* TransformProcessor::FindVariableValue(int32_t variab
   return holder;
 }
 
+bool TransformProcessor::IsKnownCanonical(const Holder* holder) const {
+  if (canonical_as_of_ != holder_edits_) return false;
+  for (const Holder* known : canonical_holders_) {
+    if (known == holder) return true;
+  }
+  return false;
+}
+
 void TransformProcessor::SetVariable(int32_t variable_id, std::unique_ptr<Holder> holder) {
   ++bindings_generation_;
+  ++holder_edits_;
   variable_values_[variable_id] = std::move(holder);
 }
 
 void TransformProcessor::UnbindVariable(int32_t variable_id) {
   ++bindings_generation_;
+  ++holder_edits_;
   variable_values_.erase(variable_id);
 }
 
 void TransformProcessor::UnbindAllVariables() {
   ++bindings_generation_;
+  ++holder_edits_;
   variable_values_.clear();
 }
 

@@ -120,7 +120,10 @@ class TransformProcessor {
   static Status PositionedError(int line, std::string_view text);
 
   // Fails when `tag` cannot number a protobuf field.
-  Status CheckFieldNumber(int32_t tag) const;
+  Status CheckFieldNumber(int32_t tag) const {
+    return IsValidFieldNumber(tag) ? Status() : FieldNumberError(tag);
+  }
+  Status FieldNumberError(int32_t tag) const;
 
   // The current holder of a variable, or null.
   Holder* FindVariableValue(int32_t variable_id);
@@ -160,7 +163,10 @@ class TransformProcessor {
                      Status* status);
   Status BuildMessageBytes(const MessageValue& message, int32_t type_id, std::string* out);
   // The checks of appending a built message as field `tag`.
-  Status CheckBuiltMessage(const std::string& built, int32_t tag) const;
+  Status CheckBuiltMessage(size_t size, int32_t tag) const;
+  bool IsNilVariable(int32_t variable_id) const {
+    return !nil_variable_ids_.empty() && nil_variable_ids_.count(variable_id) != 0;
+  }
   template <typename Emit>
   Status RunMap(const MapValue& map, Emit emit);
   InPlace ResolveMapSource(const Value& source, std::string* snapshot, int32_t* number,
@@ -184,6 +190,8 @@ class TransformProcessor {
   void SetVariable(int32_t variable_id, std::unique_ptr<Holder> holder);
   void UnbindVariable(int32_t variable_id);
   void UnbindAllVariables();
+  // Whether `holder` is a canonical input's holder, unchanged since binding.
+  bool IsKnownCanonical(const Holder* holder) const;
   void BindElementInPlace(int32_t variable_id, UnknownField* element);
   void BindVarintInPlace(int32_t variable_id, uint64_t value);
 
@@ -220,10 +228,6 @@ class TransformProcessor {
   std::vector<std::string> raw_outputs_;
   std::vector<bool> has_raw_output_;
   bool fast_paths_ = true;
-  // Buffers of the nested messages being written as bytes, by depth (a deque,
-  // so growing it leaves the buffers in use where they are).
-  std::deque<std::string> scratch_;
-  size_t scratch_depth_ = 0;
   std::map<int32_t, std::unique_ptr<Holder>> variable_values_;
   // Recent lookups in variable_values_, valid while bindings_generation_ (which
   // every bind and unbind advances) is what they recorded.
@@ -235,6 +239,15 @@ class TransformProcessor {
   static constexpr size_t kLookupCacheSize = 8;
   LookupEntry lookup_cache_[kLookupCacheSize];
   uint64_t bindings_generation_ = 1;
+  // Counts every change to the holders: binds, unbinds and edits in place.
+  uint64_t holder_edits_ = 0;
+  // The holders of canonical inputs as bound, valid while holder_edits_ is
+  // still canonical_as_of_: their bytes need no second check.
+  std::vector<const Holder*> canonical_holders_;
+  uint64_t canonical_as_of_ = 0;
+  // Set when bytes written by EvaluateInto may hold a group (so may not be
+  // canonical).
+  bool wrote_group_ = false;
   std::set<int32_t> nil_variable_ids_;
   std::deque<int32_t> accumulator_stack_;
   std::map<int32_t, int32_t> field_types_;
