@@ -75,9 +75,10 @@ class TransformProcessor {
   void set_error_listener(ErrorListener* listener) { listener_ = listener; }
 
   // On by default: canonical bytes (see canonical_wire.h) are bound, read and
-  // emitted as they are, and a map moves its elements out of its own source.
-  // Off, every value takes the general path through parsed holders; tests
-  // compare the two. Nested processors of calls inherit the setting.
+  // emitted as they are, message values are written straight as bytes, and a
+  // map reads or moves its elements without re-parsing them. Off, every value
+  // takes the general path through parsed holders; tests and a fuzzer compare
+  // the two. Nested processors of calls inherit the setting.
   void set_fast_paths(bool on) { fast_paths_ = on; }
 
  private:
