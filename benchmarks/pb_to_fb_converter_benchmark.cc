@@ -172,6 +172,8 @@ void PrintRatios(const benchmarks::TimingReporter& reporter) {
   PrintRatio(reporter, "BM_Convert", "BM_ProtobufParse");
   PrintRatio(reporter, "BM_ParseAndConvert", "BM_ProtobufParse");
   PrintRatio(reporter, "BM_ParseConvertAndCopy", "BM_ParseAndConvert");
+  benchmarks::PrintRatioRow(reporter, "parse + convert / protobuf parse, 10,000 elements",
+                            "BM_ParseAndConvert", "BM_ProtobufParse", "ms", "<= 1.3");
 }
 
 }  // namespace

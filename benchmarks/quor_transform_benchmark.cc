@@ -109,6 +109,11 @@ BENCHMARK(BM_ProtobufParseSerialize)->Apply(InputSizes);
 BENCHMARK(BM_IdentityProgram)->Apply(InputSizes);
 BENCHMARK(BM_MapProgram)->Apply(InputSizes);
 
+std::string SizeText(int64_t size) {
+  if (size >= (1 << 20)) return std::to_string(size >> 20) + " MB";
+  return std::to_string(size >> 10) + " KB";
+}
+
 // Prints each program's time over the baseline's for the same input size.
 void PrintRatios(const benchmarks::TimingReporter& reporter) {
   std::printf("\nTime ratio to protobuf parse + serialize of the same bytes:\n");
@@ -119,6 +124,22 @@ void PrintRatios(const benchmarks::TimingReporter& reporter) {
           reporter.Ratio(program + suffix, "BM_ProtobufParseSerialize" + suffix);
       if (!ratio) continue;
       std::printf("  %-20s %9lld bytes: %8.2f\n", program, static_cast<long long>(size), *ratio);
+    }
+  }
+  struct Row {
+    const char* workload;
+    const char* program;
+    const char* goal;
+  };
+  const Row rows[] = {{"identity program / protobuf parse+serialize", "BM_IdentityProgram", "<= 0.5"},
+                      {"map over a repeated field / protobuf parse+serialize", "BM_MapProgram",
+                       "<= 2"}};
+  for (const Row& row : rows) {
+    for (int64_t size : kInputSizes) {
+      const std::string suffix = "/" + std::to_string(size);
+      benchmarks::PrintRatioRow(reporter, std::string(row.workload) + ", " + SizeText(size),
+                                row.program + suffix, "BM_ProtobufParseSerialize" + suffix, "us",
+                                row.goal);
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "base/vlog_is_on.h"
 #include "benchmark/benchmark.h"
+#include "benchmarks/timing_reporter.h"
 
 namespace {
 
@@ -42,4 +43,13 @@ BENCHMARK(BM_SiteThatLooksUp);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmarks::TimingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmarks::PrintRatioRow(reporter, "verbose-level check walking 50 patterns / cached site",
+                            "BM_SiteThatLooksUp", "BM_CachedSite", "ns", "-");
+  benchmark::Shutdown();
+  return 0;
+}

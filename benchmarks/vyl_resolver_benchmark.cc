@@ -124,6 +124,49 @@ void BM_Resolve(benchmark::State& state) {
       elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A chain of `elements`, each the only child of the one before, all of class
+// "row", and a document whose one class rule matches every element: each
+// application carries the element's whole subtree.
+std::string SerializedChain(int elements) {
+  Element root;
+  Element* element = &root;
+  for (int i = 0; i < elements; ++i) {
+    if (i > 0) element = element->add_child_elements();
+    SetNames(i, element);
+    element->mutable_properties()
+        ->MutableExtension(IdentifierProperties::identifier_properties)
+        ->set_class_names("row");
+  }
+  return root.SerializeAsString();
+}
+
+void BM_ResolveChain(benchmark::State& state) {
+  const int elements = state.range(0);
+  const std::string tree = SerializedChain(elements);
+  const std::string model = SerializedModel();
+  ast::VYLDocument document;
+  AddRule("class", "row", vantra::tessel::vyl::testing::SetTagNameRule("styled"), &document);
+  vantra::tessel::vyl::Resolver resolver;
+  if (!resolver.Init(document).ok()) state.SkipWithError("document does not index");
+  for (auto _ : state) {
+    Element element;
+    Model data;
+    element.ParseFromString(tree);
+    data.ParseFromString(model);
+    std::unique_ptr<vantra::tessel::vyl::Tree> root =
+        std::make_unique<vantra::tessel::vyl::ElementTree>(&data, &element);
+    if (!resolver.Resolve(root).ok()) state.SkipWithError("resolve failed");
+    benchmark::DoNotOptimize(element.SerializeAsString());
+  }
+  state.counters["per_element"] = benchmark::Counter(
+      elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+constexpr int kShortChain = 12;
+constexpr int kLongChain = 90;
+
+BENCHMARK(BM_ResolveChain)->Arg(kShortChain)->Arg(kLongChain)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_ParseAndSerialize)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resolve)
     ->Args({1000, 100})
@@ -145,6 +188,19 @@ void PrintRatios(const benchmarks::TimingReporter& reporter) {
       std::printf("%s: %.2fx protobuf parse+serialize of the same tree\n", name.c_str(), *ratio);
     }
   }
+  // Per element: a long chain against a short one, every element matching.
+  const std::optional<double> long_chain =
+      reporter.Time("BM_ResolveChain/" + std::to_string(kLongChain));
+  const std::optional<double> short_chain =
+      reporter.Time("BM_ResolveChain/" + std::to_string(kShortChain));
+  if (long_chain && short_chain) {
+    benchmarks::PrintRatioRow("resolver, all matching, per element: chain of " +
+                                  std::to_string(kLongChain) + " / chain of " +
+                                  std::to_string(kShortChain),
+                              *long_chain / kLongChain, *short_chain / kShortChain, "us", "<= 1.3");
+  }
+  benchmarks::PrintRatioRow(reporter, "resolve 10,000 elements, 100 matching rules / parse+serialize",
+                            "BM_Resolve/10000/100", "BM_ParseAndSerialize/10000", "ms", "-");
 }
 
 }  // namespace

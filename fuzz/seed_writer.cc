@@ -87,6 +87,30 @@ std::vector<Seed> ProcessorSeeds() {
   return seeds;
 }
 
+// --- Fast and general engine paths: the processor's seeds, and programs that
+// take the fast paths (identity, deep field steps, maps) on canonical and
+// non-canonical inputs ---
+
+std::vector<Seed> PathSeeds() {
+  std::vector<Seed> seeds = ProcessorSeeds();
+  const std::vector<std::pair<std::string, q::Value>> results = {
+      {"identity", qt::Reference(qt::kInputId)},
+      {"deep-step", InputAt({qt::FieldStep(3), qt::FieldStep(1)})},
+      {"map-message",
+       qt::MapOver(kElementId, InputAt({qt::FieldStep(2)}),
+                   qt::MessageOf(0, {{1, qt::Reference(kElementId)}, {2, qt::Reference(11)}}),
+                   11, 12)},
+  };
+  const std::string redundant_varint("\x08\x85\x00", 3);
+  for (const auto& [name, result] : results) {
+    const std::string program = qt::ResultProgram(result).SerializeAsString();
+    seeds.push_back({"paths-" + name, JoinFuzzInput({program, ProcessorInput()})});
+    seeds.push_back({"paths-" + name + "-redundant",
+                     JoinFuzzInput({program, redundant_varint + ProcessorInput()})});
+  }
+  return seeds;
+}
+
 // --- Resolver: document, element and model bytes ---
 
 tessel::vyl::ast::VYLDocument Parse(const std::string& text) {
@@ -296,6 +320,7 @@ int main(int argc, char** argv) {
   using vantra::fuzz::WriteSeeds;
   const std::filesystem::path corpus = argv[1];
   const bool written = WriteSeeds(corpus / "transform_processor", vantra::fuzz::ProcessorSeeds()) &&
+                       WriteSeeds(corpus / "transform_paths", vantra::fuzz::PathSeeds()) &&
                        WriteSeeds(corpus / "resolver", vantra::fuzz::ResolverSeeds()) &&
                        WriteSeeds(corpus / "converter", vantra::fuzz::ConverterSeeds()) &&
                        WriteSeeds(corpus / "math_evaluator", vantra::fuzz::MathSeeds()) &&

@@ -353,6 +353,7 @@ Status TransformProcessor::EvaluateCall(const CallValue& call, int32_t tag, Hold
   }
   auto nested = std::make_unique<TransformProcessor>(*program);
   nested->call_depth_ = call_depth_ + 1;
+  nested->fast_paths_ = fast_paths_;
   std::string output;
   std::vector<std::string*> outputs = {&output};
   status = nested->Process({&input}, &outputs);

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "quor/cc/canonical_wire.h"
+
 namespace vantra::quor {
 namespace {
 
@@ -114,15 +116,25 @@ Status TransformProcessor::LoadProgram() {
 Status TransformProcessor::ParseInputs(const std::vector<const std::string*>& inputs,
                                        size_t output_count) {
   input_messages_.clear();
+  raw_inputs_.clear();
   for (const std::string* input : inputs) {
+    if (input != nullptr && fast_paths_ && IsCanonicalMessage(*input)) {
+      // It parses, and binding it would serialize the same bytes again.
+      input_messages_.push_back(nullptr);
+      raw_inputs_.push_back(input);
+      continue;
+    }
     auto holder = std::make_unique<Holder>();
     if (input == nullptr || !holder->ParseFromString(*input)) {
       return RaiseError(kInputParseLine, "input_message does not parse.");
     }
     input_messages_.push_back(std::move(holder));
+    raw_inputs_.push_back(nullptr);
   }
   output_messages_.clear();
   for (size_t i = 0; i < output_count; ++i) output_messages_.push_back(std::make_unique<Holder>());
+  raw_outputs_.assign(output_count, std::string());
+  has_raw_output_.assign(output_count, false);
   return Status();
 }
 
@@ -141,13 +153,20 @@ Status TransformProcessor::CheckCounts() const {
 }
 
 void TransformProcessor::BindInputs() {
-  variable_values_.clear();
+  UnbindAllVariables();
+  canonical_holders_.clear();
   for (size_t i = 0; i < input_variables_.size(); ++i) {
     auto holder = std::make_unique<Holder>();
-    // Cannot fail: the input was parsed from a string, so it is below 2 GB.
-    holder->mutable_unknown_fields()->AddLengthDelimited(1, input_messages_[i]->SerializeAsString());
+    if (raw_inputs_[i] != nullptr) {
+      holder->mutable_unknown_fields()->AddLengthDelimited(1, *raw_inputs_[i]);
+    } else {
+      // Cannot fail: the input was parsed from a string, so it is below 2 GB.
+      input_messages_[i]->SerializeToString(holder->mutable_unknown_fields()->AddLengthDelimited(1));
+    }
+    if (raw_inputs_[i] != nullptr) canonical_holders_.push_back(holder.get());
     SetVariable(input_variables_[i]->variable_id(), std::move(holder));
   }
+  canonical_as_of_ = holder_edits_;
 }
 
 Status TransformProcessor::EvaluateGlobals() {
@@ -162,9 +181,36 @@ Status TransformProcessor::EvaluateGlobals() {
 
 Status TransformProcessor::EvaluateOutputs() {
   for (size_t i = 0; i < output_variables_.size(); ++i) {
+    const Value& output = output_variables_[i]->value();
     Holder value;
-    Status status = Evaluate(output_variables_[i]->value(), 1, &value);
-    if (status.ok()) status = MergeValue(value, output_messages_[i].get());
+    if (fast_paths_ && output.value_case() == Value::kMessageValue) {
+      // What EvaluateMessage would wrap into `value`, kept as bytes. Written
+      // bytes are canonical unless a group went in.
+      std::string built;
+      wrote_group_ = false;
+      Status status = BuildMessageBytes(output.message_value(), output.type_id(), &built);
+      if (status.ok()) status = CheckBuiltMessage(built.size(), 1);
+      if (!status.ok()) return status;
+      if (!wrote_group_ || IsCanonicalMessage(built)) {
+        raw_outputs_[i].swap(built);
+        has_raw_output_[i] = true;
+        continue;
+      }
+      value.mutable_unknown_fields()->AddLengthDelimited(1)->swap(built);
+    } else {
+      Status status = Evaluate(output, 1, &value);
+      if (!status.ok()) return status;
+    }
+    UnknownFieldSet* fields = value.mutable_unknown_fields();
+    if (fast_paths_ && fields->field_count() == 1 &&
+        fields->field(0).type() == UnknownField::TYPE_LENGTH_DELIMITED &&
+        IsCanonicalMessage(fields->field(0).length_delimited())) {
+      // Merging it into the empty output and serializing would give these bytes.
+      raw_outputs_[i].swap(*fields->mutable_field(0)->mutable_length_delimited());
+      has_raw_output_[i] = true;
+      continue;
+    }
+    Status status = MergeValue(value, output_messages_[i].get());
     if (!status.ok()) return status;
   }
   return Status();
@@ -173,6 +219,10 @@ Status TransformProcessor::EvaluateOutputs() {
 Status TransformProcessor::SerializeOutputs(std::vector<std::string*>* outputs) {
   for (size_t i = 0; i < output_messages_.size(); ++i) {
     std::string* output = (*outputs)[i];
+    if (output != nullptr && has_raw_output_[i]) {  // below 2 GB, as it was read
+      output->swap(raw_outputs_[i]);
+      continue;
+    }
     if (output == nullptr || !SerializableSize(*output_messages_[i]) ||
         !output_messages_[i]->SerializeToString(output)) {
       return RaiseError(kOutputSerializationLine, "Output serialization failed.");
@@ -183,8 +233,11 @@ Status TransformProcessor::SerializeOutputs(std::vector<std::string*>* outputs) 
 
 void TransformProcessor::ReleaseCallState() {
   input_messages_.clear();
+  raw_inputs_.clear();
   output_messages_.clear();
-  variable_values_.clear();
+  raw_outputs_.clear();
+  has_raw_output_.clear();
+  UnbindAllVariables();
 }
 
 Status TransformProcessor::Evaluate(const Value& value, int32_t tag, Holder* target) {
@@ -240,7 +293,8 @@ Status TransformProcessor::MergeValue(const Holder& source, Holder* target) {
   Holder message;
   Status status = UnwrapMessageValue(source, kMergeSite, &message);
   if (!status.ok()) return status;
-  target->mutable_unknown_fields()->MergeFrom(message.unknown_fields());
+  // The parsed message is a temporary: move its fields rather than copy them.
+  target->mutable_unknown_fields()->MergeFromAndDestroy(message.mutable_unknown_fields());
   return Status();
 }
 
@@ -258,20 +312,49 @@ Status TransformProcessor::UnwrapMessageValue(const Holder& source, const Unwrap
   return Status();
 }
 
-Status TransformProcessor::CheckFieldNumber(int32_t tag) const {
-  if (IsValidFieldNumber(tag)) return Status();
+Status TransformProcessor::FieldNumberError(int32_t tag) const {
   error_stream error(kSourceFile, kFieldNumberLine);
   error << "Field number " << tag << " is outside 1 to " << kMaxFieldNumber << ".";
   return RaiseError(error);
 }
 
 TransformProcessor::Holder* TransformProcessor::FindVariableValue(int32_t variable_id) {
+  // Maps and references look the same few variables up again and again; an
+  // entry holds while no variable has been bound or unbound since.
+  LookupEntry& entry = lookup_cache_[static_cast<uint32_t>(variable_id) % kLookupCacheSize];
+  if (entry.generation == bindings_generation_ && entry.variable_id == variable_id) {
+    return entry.holder;
+  }
   auto found = variable_values_.find(variable_id);
-  return found == variable_values_.end() ? nullptr : found->second.get();
+  Holder* holder = found == variable_values_.end() ? nullptr : found->second.get();
+  entry = {bindings_generation_, variable_id, holder};
+  return holder;
+}
+
+bool TransformProcessor::IsKnownCanonical(const Holder* holder) const {
+  if (canonical_as_of_ != holder_edits_) return false;
+  for (const Holder* known : canonical_holders_) {
+    if (known == holder) return true;
+  }
+  return false;
 }
 
 void TransformProcessor::SetVariable(int32_t variable_id, std::unique_ptr<Holder> holder) {
+  ++bindings_generation_;
+  ++holder_edits_;
   variable_values_[variable_id] = std::move(holder);
+}
+
+void TransformProcessor::UnbindVariable(int32_t variable_id) {
+  ++bindings_generation_;
+  ++holder_edits_;
+  variable_values_.erase(variable_id);
+}
+
+void TransformProcessor::UnbindAllVariables() {
+  ++bindings_generation_;
+  ++holder_edits_;
+  variable_values_.clear();
 }
 
 // --- Errors ---

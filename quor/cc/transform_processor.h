@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "quor/cc/canonical_wire.h"
 #include "quor/cc/error_stream.h"
 #include "quor/cc/status.h"
 #include "quor/cc/wire_values.h"
@@ -73,6 +74,13 @@ class TransformProcessor {
   // Receives the dropped soft errors; not owned, may be null.
   void set_error_listener(ErrorListener* listener) { listener_ = listener; }
 
+  // On by default: canonical bytes (see canonical_wire.h) are bound, read and
+  // emitted as they are, message values are written straight as bytes, and a
+  // map reads or moves its elements without re-parsing them. Off, every value
+  // takes the general path through parsed holders; tests and a fuzzer compare
+  // the two. Nested processors of calls inherit the setting.
+  void set_fast_paths(bool on) { fast_paths_ = on; }
+
  private:
   // Texts of the engine name this source position.
   static constexpr char kSourceFile[] = "quor/cc/transform_processor";
@@ -113,7 +121,10 @@ class TransformProcessor {
   static Status PositionedError(int line, std::string_view text);
 
   // Fails when `tag` cannot number a protobuf field.
-  Status CheckFieldNumber(int32_t tag) const;
+  Status CheckFieldNumber(int32_t tag) const {
+    return IsValidFieldNumber(tag) ? Status() : FieldNumberError(tag);
+  }
+  Status FieldNumberError(int32_t tag) const;
 
   // The current holder of a variable, or null.
   Holder* FindVariableValue(int32_t variable_id);
@@ -134,6 +145,34 @@ class TransformProcessor {
   Status EvaluateVariable(const VariableValue& variable, int32_t tag, Holder* target);
   Status EvaluateSteps(const VariableValue& variable, const Holder& holder, int32_t tag,
                        Holder* target);
+  // What reading a reference's field steps straight from canonical bytes gave:
+  // nothing (the general path must run; nothing was done), a final status
+  // (a failure or a dropped soft error), or the fields to take.
+  enum class InPlace { kGeneral, kDone, kFields };
+  // Walks steps that are all field tags over canonical messages. kFields: the
+  // fields of `*fields` numbered `*number` (at least one) are the result.
+  InPlace ResolveFieldStepsInPlace(const VariableValue& variable, const Holder& holder,
+                                   std::string_view* fields, int32_t* number, Status* status);
+  // The steps of `variable` read in place and appended; false when the general
+  // path must run instead.
+  bool EvaluateFieldStepsInPlace(const VariableValue& variable, const Holder& holder,
+                                 int32_t tag, Holder* target, Status* status);
+  // Evaluation straight into serialized bytes (fast paths): what Evaluate
+  // would append to a holder, serialized and appended to `out`.
+  Status EvaluateInto(const Value& value, int32_t tag, std::string* out);
+  bool ReferenceInto(const VariableValue& variable, int32_t tag, std::string* out,
+                     Status* status);
+  Status BuildMessageBytes(const MessageValue& message, int32_t type_id, std::string* out);
+  // The checks of appending a built message as field `tag`.
+  Status CheckBuiltMessage(size_t size, int32_t tag) const;
+  bool IsNilVariable(int32_t variable_id) const {
+    return !nil_variable_ids_.empty() && nil_variable_ids_.count(variable_id) != 0;
+  }
+  template <typename Emit>
+  Status RunMap(const MapValue& map, Emit emit);
+  InPlace ResolveMapSource(const Value& source, std::string* snapshot, int32_t* number,
+                           Status* status);
+  void BindWireElement(int32_t variable_id, const WireField& element);
   // Evaluates the expression of an index or key step; `*operand` is its first
   // field 1, or null when it yields none.
   Status EvaluateStepOperand(const Value& value, Holder* holder, const UnknownField** operand);
@@ -148,7 +187,14 @@ class TransformProcessor {
   Status EvaluateMap(const MapValue& map, int32_t tag, Holder* target);
   Status EvaluateUpdate(const UpdateValue& update, int32_t tag, Holder* target);
   Status AppendRetagged(const UnknownFieldSet& fields, int32_t tag, Holder* target);
+  // Every change to variable_values_ goes through these three.
   void SetVariable(int32_t variable_id, std::unique_ptr<Holder> holder);
+  void UnbindVariable(int32_t variable_id);
+  void UnbindAllVariables();
+  // Whether `holder` is a canonical input's holder, unchanged since binding.
+  bool IsKnownCanonical(const Holder* holder) const;
+  void BindElementInPlace(int32_t variable_id, UnknownField* element);
+  void BindVarintInPlace(int32_t variable_id, uint64_t value);
 
   // Operators and calls (operator_evaluation.cc).
   Status EvaluateBinaryOp(const BinaryOpValue& op, int32_t tag, Holder* target);
@@ -174,8 +220,35 @@ class TransformProcessor {
   std::vector<const Variable*> scoped_variables_;
   std::vector<const Variable*> global_variables_;
   std::vector<std::unique_ptr<Holder>> input_messages_;
+  // By input: its canonical bytes, bound as they are (its holder is then
+  // null), or null when the input was parsed.
+  std::vector<const std::string*> raw_inputs_;
   std::vector<std::unique_ptr<Holder>> output_messages_;
+  // By output: its canonical message bytes, taken whole from the OUTPUT
+  // variable's value (its holder then stays empty), while has_raw_output_.
+  std::vector<std::string> raw_outputs_;
+  std::vector<bool> has_raw_output_;
+  bool fast_paths_ = true;
   std::map<int32_t, std::unique_ptr<Holder>> variable_values_;
+  // Recent lookups in variable_values_, valid while bindings_generation_ (which
+  // every bind and unbind advances) is what they recorded.
+  struct LookupEntry {
+    uint64_t generation = 0;
+    int32_t variable_id = 0;
+    Holder* holder = nullptr;
+  };
+  static constexpr size_t kLookupCacheSize = 8;
+  LookupEntry lookup_cache_[kLookupCacheSize];
+  uint64_t bindings_generation_ = 1;
+  // Counts every change to the holders: binds, unbinds and edits in place.
+  uint64_t holder_edits_ = 0;
+  // The holders of canonical inputs as bound, valid while holder_edits_ is
+  // still canonical_as_of_: their bytes need no second check.
+  std::vector<const Holder*> canonical_holders_;
+  uint64_t canonical_as_of_ = 0;
+  // Set when bytes written by EvaluateInto may hold a group (so may not be
+  // canonical).
+  bool wrote_group_ = false;
   std::set<int32_t> nil_variable_ids_;
   std::deque<int32_t> accumulator_stack_;
   std::map<int32_t, int32_t> field_types_;

@@ -135,12 +135,17 @@ void AppendFieldAs(const UnknownField& field, int32_t number, UnknownFieldSet* t
   }
 }
 
-MaybeFault RetagFields(const UnknownFieldSet& fields, int32_t tag, UnknownFieldSet* target) {
+MaybeFault CheckNoGroups(const UnknownFieldSet& fields) {
   for (int i = 0; i < fields.field_count(); ++i) {
     if (fields.field(i).type() == UnknownField::TYPE_GROUP) {
       return EngineFault{kGroupsUnsupportedLine, "Groups are unsupported."};
     }
   }
+  return std::nullopt;
+}
+
+MaybeFault RetagFields(const UnknownFieldSet& fields, int32_t tag, UnknownFieldSet* target) {
+  if (MaybeFault fault = CheckNoGroups(fields)) return fault;
   for (int i = 0; i < fields.field_count(); ++i) AppendFieldAs(fields.field(i), tag, target);
   return std::nullopt;
 }

@@ -28,6 +28,9 @@ inline bool IsValidFieldNumber(int64_t number) {
 // Appends a copy of `field` numbered `number` (wire type and data kept).
 void AppendFieldAs(const UnknownField& field, int32_t number, UnknownFieldSet* target);
 
+// Fails when `fields` hold a group, which no value may carry.
+MaybeFault CheckNoGroups(const UnknownFieldSet& fields);
+
 // Appends every field of `fields` renumbered to `tag`, in order. A group fails
 // and then nothing is appended.
 MaybeFault RetagFields(const UnknownFieldSet& fields, int32_t tag, UnknownFieldSet* target);

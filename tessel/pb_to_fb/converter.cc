@@ -127,8 +127,31 @@ Status Converter::FinishExtensionMessage(Offset<T> root) {
   if (builder.GetBufferPointer() == nullptr || builder.GetSize() == 0) {
     return Status(quor::kStatusConverterOutOfMemory, "pb_to_fb: OOM.");
   }
-  extension_data_stack_.push_back(builder.Release());
+  const size_t depth = builder_stack_.size() - 1;
+  ExtensionData data;
+  if (depth == 0) {
+    data.owned = builder.Release();
+  } else {
+    // The bytes stay in the builder until the enclosing Extension copies them.
+    data.finished_in = &builder;
+    data.depth = depth;
+    holds_pending_data_[depth] = true;
+  }
+  extension_data_stack_.push_back(std::move(data));
   return Status();
+}
+
+void Converter::ReleasePendingData(size_t depth) {
+  holds_pending_data_[depth] = false;
+  FlatBufferBuilder* builder = nested_builders_[depth].get();
+  for (auto entry = extension_data_stack_.rbegin(); entry != extension_data_stack_.rend();
+       ++entry) {
+    if (entry->finished_in == builder) {
+      entry->owned = builder->Release();
+      entry->finished_in = nullptr;
+      return;
+    }
+  }
 }
 
 template <typename T>
@@ -163,18 +186,25 @@ Offset<flatbuffers::Vector<uint8_t>> Converter::OptionalBytes(bool present,
 // ---- Extensions and lists -------------------------------------------------
 
 Status Converter::PreVisitExtension(int /*number*/) {
-  nested_builders_.push_back(NewConversionBuilder());
-  builder_stack_.push_back(nested_builders_.back().get());
+  const size_t depth = builder_stack_.size();
+  if (depth < nested_builders_.size()) {
+    if (holds_pending_data_[depth]) ReleasePendingData(depth);
+    nested_builders_[depth]->Clear();
+  } else {
+    nested_builders_.resize(depth + 1);
+    holds_pending_data_.resize(depth + 1, false);
+    nested_builders_[depth] = NewConversionBuilder();
+  }
+  builder_stack_.push_back(nested_builders_[depth].get());
   return Status();
 }
 
 Status Converter::PostVisitExtension(int number, const google::protobuf::Message* base) {
-  flatbuffers::DetachedBuffer listed_data;
-  if (builder_stack_.size() > 1) {
-    builder_stack_.pop_back();
-    nested_builders_.pop_back();
-  }
+  // The nested builder stays for the next extension at its depth.
+  if (builder_stack_.size() > 1) builder_stack_.pop_back();
+  FlatBufferBuilder& builder = CurrentBuilder();
   std::string unlisted_data;
+  ExtensionData listed_data;
   const uint8_t* data = nullptr;
   size_t size = 0;
   if (base != nullptr) {
@@ -187,9 +217,10 @@ Status Converter::PostVisitExtension(int number, const google::protobuf::Message
     data = listed_data.data();
     size = listed_data.size();
   }
-  FlatBufferBuilder& builder = CurrentBuilder();
   Offset<flatbuffers::Vector<uint8_t>> data_vector;
   if (size > 0) data_vector = builder.CreateVector(data, size);
+  // The bytes are copied out, so their builder may be cleared again.
+  if (listed_data.finished_in != nullptr) holds_pending_data_[listed_data.depth] = false;
   extension_stack_.push_back(fb::CreateExtension(builder, number, data_vector));
   return Status();
 }

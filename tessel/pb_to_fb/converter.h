@@ -200,7 +200,29 @@ class Converter : public PBTreeVisitorDelegate {
     const Value* source = nullptr;
   };
 
-  flatbuffers::FlatBufferBuilder& CurrentBuilder() { return *builder_stack_.back(); }
+  // The finished bytes of one extension message: still inside the finished
+  // nested builder of depth `depth` (`finished_in`), or owned once they had to
+  // leave it.
+  struct ExtensionData {
+    flatbuffers::DetachedBuffer owned;
+    const flatbuffers::FlatBufferBuilder* finished_in = nullptr;
+    size_t depth = 0;
+    const uint8_t* data() const {
+      return finished_in != nullptr ? finished_in->GetBufferPointer() : owned.data();
+    }
+    size_t size() const { return finished_in != nullptr ? finished_in->GetSize() : owned.size(); }
+  };
+
+  // The builder on top of builder_stack_. One whose finished bytes still wait
+  // on extension_data_stack_ hands them over first, so writing to it again
+  // starts from an empty builder as after a release.
+  flatbuffers::FlatBufferBuilder& CurrentBuilder() {
+    const size_t depth = builder_stack_.size() - 1;
+    if (depth < holds_pending_data_.size() && holds_pending_data_[depth]) ReleasePendingData(depth);
+    return *builder_stack_.back();
+  }
+  // Moves the waiting bytes of the nested builder at `depth` into their entry.
+  void ReleasePendingData(size_t depth);
   // Finishes the current (nested) builder with `root` and keeps its bytes for
   // the enclosing Extension.
   template <typename T>
@@ -234,7 +256,7 @@ class Converter : public PBTreeVisitorDelegate {
   VectorOffsets<fb::Element> elements_stack_;
   Offsets<fb::EntityMapping> entity_mapping_stack_;
   Offsets<fb::Extension> extension_stack_;
-  std::vector<flatbuffers::DetachedBuffer> extension_data_stack_;
+  std::vector<ExtensionData> extension_data_stack_;
   Offsets<fb::ExtensionList> extension_list_stack_;
   Offsets<fb::Image> image_stack_;
   Offsets<fb::ImageSource> image_source_stack_;
@@ -251,8 +273,13 @@ class Converter : public PBTreeVisitorDelegate {
   VectorOffsets<fb::StyleRun> style_runs_stack_;
   std::vector<BuiltValue> value_stack_;
 
-  // The nested builders of the extensions being visited, in builder_stack_ order.
+  // Nested builders by depth (index 1 is the first below the root; index 0
+  // stays empty). An extension reuses the builder of its depth, cleared, so a
+  // conversion allocates one builder per depth rather than one per extension.
   std::vector<std::unique_ptr<flatbuffers::FlatBufferBuilder>> nested_builders_;
+  // By depth: that builder is finished and its bytes wait on
+  // extension_data_stack_.
+  std::vector<bool> holds_pending_data_;
 };
 
 }  // namespace impl

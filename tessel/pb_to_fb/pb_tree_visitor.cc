@@ -1,5 +1,6 @@
 #include "tessel/pb_to_fb/pb_tree_visitor.h"
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -9,19 +10,56 @@
 namespace vantra::tessel {
 namespace {
 
+using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
+using google::protobuf::Reflection;
 using google::protobuf::Message;
 using quor::Status;
 
-// The extensions set on `base`, in ascending field-number order.
-std::vector<const FieldDescriptor*> SetExtensions(const Message& base) {
-  std::vector<const FieldDescriptor*> fields;
-  base.GetReflection()->ListFields(base, &fields);
+// Every extension that `type`'s pool knows for it, in ascending field-number order.
+std::vector<const FieldDescriptor*> PoolExtensions(const Descriptor* type) {
   std::vector<const FieldDescriptor*> extensions;
-  for (const FieldDescriptor* field : fields) {
-    if (field->is_extension()) extensions.push_back(field);
+  type->file()->pool()->FindAllExtensions(type, &extensions);
+  std::sort(extensions.begin(), extensions.end(),
+            [](const FieldDescriptor* a, const FieldDescriptor* b) {
+              return a->number() < b->number();
+            });
+  return extensions;
+}
+
+// The extensions set on `base`, in ascending field-number order. The bases are
+// generated classes whose extensions all live in the generated pool, so each
+// known extension is asked for directly (the list is made once per base type)
+// instead of listing every field of every message.
+template <typename Base>
+const std::vector<const FieldDescriptor*>& KnownExtensions() {
+  static const std::vector<const FieldDescriptor*>* const known =
+      new std::vector<const FieldDescriptor*>(PoolExtensions(Base::descriptor()));
+  return *known;
+}
+
+bool IsSet(const Message& base, const FieldDescriptor* extension) {
+  const Reflection* reflection = base.GetReflection();
+  return extension->is_repeated() ? reflection->FieldSize(base, extension) > 0
+                                  : reflection->HasField(base, extension);
+}
+
+template <typename Base>
+std::vector<const FieldDescriptor*> SetExtensions(const Base& base) {
+  std::vector<const FieldDescriptor*> extensions;
+  for (const FieldDescriptor* extension : KnownExtensions<Base>()) {
+    if (IsSet(base, extension)) extensions.push_back(extension);
   }
   return extensions;
+}
+
+// The set extension with the lowest number, or null.
+template <typename Base>
+const FieldDescriptor* FirstSetExtension(const Base& base) {
+  for (const FieldDescriptor* extension : KnownExtensions<Base>()) {
+    if (IsSet(base, extension)) return extension;
+  }
+  return nullptr;
 }
 
 Status ExtensionNotFound(const char* text) { return Status(quor::kStatusExtensionNotFound, text); }
@@ -96,9 +134,9 @@ Status PBTreeVisitor::VisitLeafList(const List<M>& list) {
 // the post hook of an extension the walk does not know.
 template <typename Base>
 Status PBTreeVisitor::VisitSingleExtension(const Base& base) {
-  const std::vector<const FieldDescriptor*> extensions = SetExtensions(base);
-  if (extensions.empty()) return MissingExtension(base);
-  const int number = extensions.front()->number();
+  const FieldDescriptor* first = FirstSetExtension(base);
+  if (first == nullptr) return MissingExtension(base);
+  const int number = first->number();
   delegate_->PreVisitExtension(number);
   bool listed = false;
   if (Status status = VisitListedExtension(base, number, &listed); !status.ok()) return status;

@@ -217,8 +217,9 @@ Transform ResultProgram(const Value& result, std::vector<Type> more_types,
 }
 
 RunResult RunProgram(const Transform& program, const std::vector<std::string>& inputs,
-              size_t output_count) {
+              size_t output_count, bool fast_paths) {
   TransformProcessor processor(program);
+  processor.set_fast_paths(fast_paths);
   std::vector<const std::string*> input_pointers;
   for (const std::string& input : inputs) input_pointers.push_back(&input);
   RunResult result;

@@ -61,9 +61,10 @@ struct RunResult {
   Status status;
   std::vector<std::string> outputs;
 };
-// Runs `program` once on a fresh processor with `output_count` outputs.
+// Runs `program` once on a fresh processor with `output_count` outputs, with
+// the processor's fast paths on or off.
 RunResult RunProgram(const Transform& program, const std::vector<std::string>& inputs,
-              size_t output_count = 1);
+              size_t output_count = 1, bool fast_paths = true);
 
 // The full text of an engine error raised inside the field "result" of the
 // standard program, and of one raised outside any message field.

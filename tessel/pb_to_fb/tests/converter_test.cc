@@ -129,6 +129,39 @@ TEST_F(ConverterTest, TextTypeIsANestedBuffer) {
   EXPECT_EQ(text->additional_truncation_text(), nullptr);
 }
 
+// Extensions at one depth share a reused builder: each extension's bytes must
+// still be exactly those of the same element converted on its own, whatever
+// its siblings, their nested extensions and their sizes were.
+TEST_F(ConverterTest, ExtensionBytesDoNotDependOnTheirSiblings) {
+  const std::string small =
+      "type { [vantra.tessel.TextType.text_type] { text { content: 'b' } } }"
+      " properties { [vantra.tessel.IdentifierProperties.identifier_properties] {"
+      " identifier: 'small' } }";
+  const std::string large =
+      "type { [vantra.tessel.TextType.text_type] { max_lines: 9 text { content: '" +
+      std::string(3000, 'x') +
+      "' style_runs { length: 1 font_name: 'f' } } } }"
+      " properties { [vantra.tessel.CommandProperties.command_properties] { on_tap {"
+      " [vantra.tessel.SerialCommand.serial_command] { commands {"
+      " [vantra.tessel.SetEntityCommand.set_entity_command] { identifier: 'e' } } } } } }";
+  auto extension_bytes = [](const fb::Element* element) {
+    std::string bytes = AsBytes(element->type()->data());
+    for (const fb::Extension* group : *element->properties()->extensions()) {
+      bytes += "|" + AsBytes(group->data());
+    }
+    return bytes;
+  };
+  Root(small);
+  const std::string alone = extension_bytes(fb::GetElement(builder_->GetBufferPointer()));
+  const fb::Element* root = Root("child_elements { " + large + " } child_elements { " + small +
+                                 " } child_elements { " + large + " } child_elements { " +
+                                 small + " }");
+  ASSERT_EQ(root->child_elements()->size(), 4u);
+  EXPECT_EQ(extension_bytes(root->child_elements()->Get(1)), alone);
+  EXPECT_EQ(extension_bytes(root->child_elements()->Get(3)), alone);
+  EXPECT_NE(extension_bytes(root->child_elements()->Get(0)), alone);
+}
+
 TEST_F(ConverterTest, PropertiesListKnownAndUnknownGroupsByNumber) {
   const fb::Element* root = Root(
       "properties {"

@@ -1,5 +1,9 @@
 #include "tessel/vyl/cc/element_tree.h"
 
+#include <google/protobuf/wire_format_lite.h>
+
+#include <climits>
+
 #include "quor/cc/transform_processor.h"
 #include "tessel/vyl/proto/vyl_input.pb.h"
 
@@ -10,7 +14,31 @@ namespace {
 
 constexpr char kClassNameSeparator = ' ';
 
+// Field numbers of UpdateRuleInput.
+constexpr int kRuleInputElementField = impl::UpdateRuleInput::kElementFieldNumber;
+constexpr int kRuleInputDataField = impl::UpdateRuleInput::kDataFieldNumber;
+
 }  // namespace
+
+bool SerializeRuleInput(const Element& element, const Model& model, std::string* bytes) {
+  using google::protobuf::internal::WireFormatLite;
+  const size_t element_size = element.ByteSizeLong();
+  const size_t model_size = model.ByteSizeLong();
+  const size_t total = WireFormatLite::LengthDelimitedSize(element_size) +
+                       WireFormatLite::LengthDelimitedSize(model_size) +
+                       WireFormatLite::TagSize(kRuleInputElementField,
+                                               WireFormatLite::TYPE_MESSAGE) +
+                       WireFormatLite::TagSize(kRuleInputDataField, WireFormatLite::TYPE_MESSAGE);
+  // Protobuf refuses to serialize a message above 2 GB.
+  if (total > static_cast<size_t>(INT_MAX)) return false;
+  bytes->clear();
+  bytes->resize(total);
+  uint8_t* out = reinterpret_cast<uint8_t*>(&(*bytes)[0]);
+  // The sizes were just computed, so the cached ones are current.
+  out = WireFormatLite::WriteMessageToArray(kRuleInputElementField, element, out);
+  WireFormatLite::WriteMessageToArray(kRuleInputDataField, model, out);
+  return true;
+}
 
 std::vector<std::string> SplitClassNames(std::string_view class_names) {
   std::vector<std::string> names;
@@ -50,13 +78,8 @@ std::unique_ptr<Tree> ElementTree::GetChild(int32_t index) const {
 
 quor::Status ElementTree::ApplyUpdateRule(const quor::Transform& transform) {
   std::string input;
-  {
-    impl::UpdateRuleInput rule_input;
-    *rule_input.mutable_element() = *element_;
-    *rule_input.mutable_data() = *model_;
-    if (!rule_input.SerializeToString(&input)) {
-      return quor::Status(quor::kStatusResolverError, "Resolver failed to serialize the input.");
-    }
+  if (!SerializeRuleInput(*element_, *model_, &input)) {
+    return quor::Status(quor::kStatusResolverError, "Resolver failed to serialize the input.");
   }
   std::string output;
   quor::TransformProcessor processor(&transform);

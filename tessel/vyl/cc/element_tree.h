@@ -21,6 +21,11 @@ namespace vyl {
 // {"a", "", "b"}. Only the blank separates.
 std::vector<std::string> SplitClassNames(std::string_view class_names);
 
+// Writes the serialized UpdateRuleInput of `element` and `model` (both fields
+// set) into `bytes`, straight from the two messages without copying them.
+// False when the result would pass protobuf's 2 GB limit.
+bool SerializeRuleInput(const Element& element, const Model& model, std::string* bytes);
+
 class ElementTree : public Tree {
  public:
   // Borrows both messages; `element` is rewritten in place.

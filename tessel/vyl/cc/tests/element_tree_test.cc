@@ -7,7 +7,9 @@
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
 #include "tessel/proto/properties/identifier_properties.pb.h"
+#include "quor/cc/tests/program_builder.h"
 #include "tessel/vyl/cc/testing/rule_programs.h"
+#include "tessel/vyl/proto/vyl_input.pb.h"
 
 namespace vantra {
 namespace tessel {
@@ -113,6 +115,51 @@ TEST(ElementTreeTest, RuleGetsTheModel) {
   ASSERT_EQ(element.child_elements_size(), 1);
   // The model's bytes stand in the child as fields Element does not know.
   EXPECT_EQ(element.child_elements(0).SerializeAsString(), model.SerializeAsString());
+}
+
+// The rule sees the exact bytes protobuf gives for an UpdateRuleInput holding
+// copies of the node and the model, for empty and filled messages alike.
+TEST(ElementTreeTest, RuleInputIsTheSerializedUpdateRuleInput) {
+  constexpr int32_t kInputId = 1;
+  constexpr int32_t kChildrenField = 3;
+  constexpr int32_t kUnknownField = 7;
+  // Outputs an element whose only child carries the whole rule input in a field
+  // Element does not know, so it comes back byte for byte.
+  const quor::Transform echo = quor::testing::Program(
+      {}, {quor::testing::MakeVariable(kInputId, quor::QUOR_VARIABLE_TYPE_INPUT),
+           quor::testing::MakeVariable(
+               2, quor::QUOR_VARIABLE_TYPE_OUTPUT,
+               quor::testing::MessageOf(
+                   0, {{kChildrenField,
+                        quor::testing::MessageOf(
+                            0, {{kUnknownField, quor::testing::Reference(kInputId)}})}}))});
+  Model filled_model;
+  (*filled_model.MutableExtension(Struct::struct_model)->mutable_fields())["k"].set_string_value(
+      "v");
+  Element filled = ElementWithNames("a", "b", "c d");
+  (*filled.mutable_properties()
+        ->MutableExtension(IdentifierProperties::identifier_properties)
+        ->mutable_attributes())["x"] = "y";
+  filled.add_child_elements()->set_key("child");
+  const struct {
+    Element element;
+    Model model;
+  } cases[] = {{Element(), Model()}, {filled, Model()}, {Element(), filled_model},
+               {filled, filled_model}};
+  for (const auto& c : cases) {
+    impl::UpdateRuleInput expected;
+    *expected.mutable_element() = c.element;
+    *expected.mutable_data() = c.model;
+    Element element = c.element;
+    Model model = c.model;
+    ElementTree tree(&model, &element);
+    ASSERT_TRUE(tree.ApplyUpdateRule(echo).ok());
+    ASSERT_EQ(element.child_elements_size(), 1);
+    const auto& unknown =
+        element.child_elements(0).GetReflection()->GetUnknownFields(element.child_elements(0));
+    ASSERT_EQ(unknown.field_count(), 1);
+    EXPECT_EQ(unknown.field(0).length_delimited(), expected.SerializeAsString());
+  }
 }
 
 TEST(ElementTreeTest, ProcessorErrorsPassThroughAndLeaveTheNodeAlone) {
