@@ -8,6 +8,7 @@
 #include <string>
 
 #include "phone_config.h"
+#include "gps_hal.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ struct HalModule {
 // Simulated HALs are added here as the tests that use them arrive.
 const HalModule kModules[] = {
     {"", nullptr},
+    {"gps", &host::kSimulatedGpsModule},
 };
 
 }  // namespace

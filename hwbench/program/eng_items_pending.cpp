@@ -63,7 +63,6 @@ PENDING_ITEM(test_tel_start)
 PENDING_ITEM(test_fm_start)
 PENDING_ITEM(test_bt_start)
 PENDING_ITEM(test_wifi_start)
-PENDING_ITEM(test_gps_start)
 PENDING_ITEM(test_nfc_start)
 PENDING_ITEM(test_lsensor_start)
 PENDING_ITEM(test_gsensor_start)
@@ -84,7 +83,6 @@ PENDING_PRETEST(test_sdcard_pretest)
 PENDING_PRETEST(test_sim_pretest)
 PENDING_PRETEST(test_wifi_pretest)
 PENDING_PRETEST(test_bt_pretest)
-PENDING_PRETEST(test_gps_pretest)
 
 // The background scans find nothing and the receiver does not open.
 int eng_wifi_scan_start() {
@@ -93,10 +91,3 @@ int eng_wifi_scan_start() {
 }
 
 void eng_bt_scan_start() { FACTORY_LOGD("%s: not built yet\n"); }
-
-int gpsOpen() {
-  FACTORY_LOGD("%s: not built yet\n");
-  return -1;
-}
-
-int gpsClose() { return 0; }

@@ -49,7 +49,7 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   EXPECT_TRUE(phone.WaitForLog("eng_bt_wifi_start: ==== eng_bt_wifi_start ===="));
   EXPECT_TRUE(phone.WaitForLog("eng_wifi_scan_start: not built yet"));
   EXPECT_TRUE(phone.WaitForLog("eng_bt_wifi_start: ==== eng_bt_wifi_end ===="));
-  EXPECT_TRUE(phone.WaitForLog("test_gps_open: gps open error = -1"));
+  EXPECT_TRUE(phone.WaitForLog("gpsOpen: mmitest sGpsIntrfc->start() success"));
   EXPECT_EQ(phone.CountLog("eng_bt_scan_start"), 0);
 
   // Pre-tests that are not built report FAIL, in table order, in red.
@@ -73,8 +73,10 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(phone.CountLog("retest fail cases"), 0);
   std::string written = phone.root.ReadFile(bench::kBoardFile);
-  EXPECT_EQ(written.substr(0, 255), stored.substr(0, 255));
-  EXPECT_EQ(static_cast<int>(written[255]), 0);  // Headset and the pre-tests untested
+  // The built pre-tests stored their failures (no satellite was reported).
+  std::string expected = ResultImage(bench::kBoardKind, kSupport, {{1, 1}, {3, 1}, {23, 2}});
+  EXPECT_EQ(written.substr(0, 255), expected.substr(0, 255));
+  EXPECT_EQ(static_cast<int>(written[255]), 2);
 }
 
 // The retest runs every failed entry of the sequence's list, the first one too.
