@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "adf_device.h"
+#include "fm_device.h"
 #include "framebuffer_device.h"
 #include "input_device.h"
 #include "real_libc.h"
@@ -18,6 +19,7 @@ const SimulatedDevice kDevices[] = {
     {"/dev/input/event", OpenInputDevice},
     {"/dev/graphics/fb0", OpenFramebufferDevice},
     {"/dev/adf", OpenAdfNode},
+    {"/dev/fm", OpenFmDevice},
 };
 
 }  // namespace

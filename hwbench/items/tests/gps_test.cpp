@@ -114,4 +114,51 @@ TEST(GpsTest, TheOperatorCanDecideBeforeTheWatcher) {
   EXPECT_EQ(phone.CountLog("mmitest GPS Test FAILED"), 0);
 }
 
+// In an automatic sequence the pre-test thread opens the receiver; the report
+// at the end only looks at what was seen. The FM item holds the sequence (no
+// headset) until the reports have come.
+TEST(GpsTest, ThePreTestOfTheSequenceReportsWhatTheReceiverSaw) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* seen;  // the callback's log line to wait for
+    const char* report;
+    int result;
+  };
+  const Case cases[] = {
+      {"one satellite", "0 20\n", "gps callback: sPreTest = 1", " Test GPS: PASS", 1},
+      {"none", "", "gps callback: sPreTest = 0", " Test GPS: FAIL", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::PhoneDescription description = bench::Describe({{18, 1}, {kGps, 1}});
+    description.files["/.sim/gps.script"] = c.script;
+    bench::Phone phone(description);
+    phone.root.ScriptNode("/sys/class/switch/h2w/state", {"0"});
+    phone.Start();
+    ASSERT_TRUE(phone.WaitForRootMenu());
+    phone.ChooseRoot(bench::kPhoneAuto);
+    ASSERT_TRUE(phone.program->WaitForLog("auto_all_test: mmitest Do id=18", bench::ItemLimit()));
+    ASSERT_TRUE(phone.program->WaitForLog(c.seen, bench::ItemLimit()));
+    ASSERT_TRUE(
+        phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
+    phone.program->PressKey(0, KEY_POWER);  // fails FM
+    ASSERT_TRUE(phone.program->WaitForLog("pretest:sPreTest", bench::ItemLimit()));
+    ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+    const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+    ASSERT_NE(report, nullptr);
+    EXPECT_NE(report->FindText(c.report), nullptr);
+    // The sequence closes the receiver after its report.
+    ASSERT_TRUE(phone.program->WaitForLog("gpsClose: sGpsIntrfc->stop() ret=0",
+                                          bench::ItemLimit()));
+    phone.Back();
+    ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
+                                          bench::ItemLimit()));
+    std::string image = phone.root.ReadFile(bench::kPhoneFile);
+    ASSERT_EQ(image.size(), 256u);
+    EXPECT_EQ(image[4 * kGps + 3], c.result);
+    EXPECT_EQ(image[4 * 18 + 3], 2);
+  }
+}
+
 }  // namespace
