@@ -9,6 +9,7 @@
 
 #include "phone_config.h"
 #include "gps_hal.h"
+#include "bluetooth_hal.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ struct HalModule {
 const HalModule kModules[] = {
     {"", nullptr},
     {"gps", &host::kSimulatedGpsModule},
+    {"bluetooth", &host::kSimulatedBluetoothModule},
 };
 
 }  // namespace
