@@ -60,7 +60,6 @@ PENDING_ITEM(test_emmc_start)
 PENDING_ITEM(test_otg_start)
 PENDING_ITEM(test_sim_start)
 PENDING_ITEM(test_tel_start)
-PENDING_ITEM(test_wifi_start)
 PENDING_ITEM(test_nfc_start)
 PENDING_ITEM(test_lsensor_start)
 PENDING_ITEM(test_gsensor_start)
@@ -79,10 +78,3 @@ PENDING_ITEM(test_phone_info_show)
 
 PENDING_PRETEST(test_sdcard_pretest)
 PENDING_PRETEST(test_sim_pretest)
-PENDING_PRETEST(test_wifi_pretest)
-
-// The background scans find nothing and the receiver does not open.
-int eng_wifi_scan_start() {
-  FACTORY_LOGD("%s: not built yet\n");
-  return -1;
-}

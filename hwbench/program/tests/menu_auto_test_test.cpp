@@ -47,7 +47,7 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   EXPECT_EQ(phone.CountLog("test_lcd_start"), 0);  // no board item
   // The background threads ran what the configuration supports.
   EXPECT_TRUE(phone.WaitForLog("eng_bt_wifi_start: ==== eng_bt_wifi_start ===="));
-  EXPECT_TRUE(phone.WaitForLog("eng_wifi_scan_start: not built yet"));
+  EXPECT_TRUE(phone.WaitForLog("eng_wifi_scan_start: eng_wifi_scan_start exit"));
   EXPECT_TRUE(phone.WaitForLog("eng_bt_wifi_start: ==== eng_bt_wifi_end ===="));
   EXPECT_TRUE(phone.WaitForLog("gpsOpen: mmitest sGpsIntrfc->start() success"));
   EXPECT_EQ(phone.CountLog("eng_bt_scan_start"), 0);
@@ -73,8 +73,9 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(phone.CountLog("retest fail cases"), 0);
   std::string written = phone.root.ReadFile(bench::kBoardFile);
-  // The built pre-tests stored their failures (no satellite was reported).
-  std::string expected = ResultImage(bench::kBoardKind, kSupport, {{1, 1}, {3, 1}, {23, 2}});
+  // The built pre-tests stored their failures (no access point, no satellite).
+  std::string expected =
+      ResultImage(bench::kBoardKind, kSupport, {{1, 1}, {3, 1}, {22, 2}, {23, 2}});
   EXPECT_EQ(written.substr(0, 255), expected.substr(0, 255));
   EXPECT_EQ(static_cast<int>(written[255]), 2);
 }
