@@ -35,6 +35,9 @@
 
 enum { GPS_SHOW_FAIL = 0, GPS_SHOW_PASS = 1, GPS_SHOW_PROGRESS = 2 };
 
+// Serialises gpsOpen and gpsClose: the sequence may close the receiver while its
+// pre-test thread is still opening it.
+static pthread_mutex_t gps_open_lock = PTHREAD_MUTEX_INITIALIZER;
 static const GpsInterface* sGpsIntrfc;
 static bool gps_enabled;
 static int sPreTest;
@@ -134,7 +137,17 @@ static int gps_load_interface() {
   return 0;
 }
 
+namespace {
+struct gps_open_guard {
+  gps_open_guard() { pthread_mutex_lock(&gps_open_lock); }
+  ~gps_open_guard() { pthread_mutex_unlock(&gps_open_lock); }
+  gps_open_guard(const gps_open_guard&) = delete;
+  gps_open_guard& operator=(const gps_open_guard&) = delete;
+};
+}  // namespace
+
 int gpsOpen() {
+  gps_open_guard guard;
   sPreTest = 0;
   if (gps_enabled) {
     FACTORY_LOGD("%s: Gps is already enabled\n");
@@ -158,6 +171,7 @@ int gpsOpen() {
 }
 
 int gpsClose() {
+  gps_open_guard guard;
   if (sGpsIntrfc != nullptr) {
     int ret = sGpsIntrfc->stop();
     FACTORY_LOGD("%s: sGpsIntrfc->stop() ret=%d\n", ret);
