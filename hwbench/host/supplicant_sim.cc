@@ -183,10 +183,13 @@ void SupplicantStart() {
   std::string outcome = config.Get("wifi.supplicant.start", "running");
   long delay_ms = config.GetInt("wifi.supplicant.start_ms", kDefaultStartMs);
   if (outcome == "never") return;
-  std::thread([outcome, delay_ms] {
+  std::string root = Root();
+  std::thread([outcome, delay_ms, root] {
     usleep(static_cast<useconds_t>(delay_ms * 1000));
     Supplicant& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
+    // A layer test may have moved to another root meanwhile.
+    if (Root() != root) return;
     if (outcome != "running") {
       property_set(kStateProperty, "stopped");
       return;
@@ -207,11 +210,13 @@ void SupplicantStop() {
   Log("stop");
   PhoneConfig config = PhoneConfig::Load();
   if (config.Get("wifi.supplicant.stop", "stopped") == "never") return;
-  std::thread([] {
+  std::string root = Root();
+  std::thread([root] {
     usleep(static_cast<useconds_t>(kDefaultStopMs * 1000));
     Supplicant& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     Shutdown(s);
+    if (Root() != root) return;
     property_set(kStateProperty, "stopped");
   }).detach();
 }

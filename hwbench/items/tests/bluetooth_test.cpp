@@ -179,4 +179,28 @@ TEST(BluetoothTest, ThePreTestReportsTheBackgroundScan) {
   }
 }
 
+// The item opened while the background scan of a sequence still runs starts no
+// second scan. The sequence (Bluetooth only) reports at once and is left; the
+// scan, with no device in range, runs on for its whole discovery wait.
+TEST(BluetoothTest, TheItemWaitsWhileTheBackgroundScanRuns) {
+  bench::Phone phone(BtPhone(""));
+  phone.Start(/*clock_rate=*/4);
+  ASSERT_TRUE(phone.WaitForRootMenu());
+  phone.ChooseRoot(bench::kPhoneAuto);
+  ASSERT_TRUE(phone.program->WaitForLog("start: eng_bt_start_discovery()", bench::ItemLimit()));
+  ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
+  phone.Back();
+  ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
+                                        bench::ItemLimit()));
+  phone.ChooseRoot(bench::kPhoneSingle);
+  ASSERT_TRUE(phone.WaitForTitle("> Phone Single Test Item"));
+  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(phone.WaitForScreen("BT is Testing, Please Wait!"));
+  ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test Bluetooth"));
+  EXPECT_EQ(phone.CountLog("mmitest test scan begin"), 1);
+  EXPECT_EQ(phone.CountLog("mmitest test scan end"), 0);  // the background scan runs on
+  ASSERT_TRUE(phone.program->WaitForLog("mmitest test scan end", bench::ItemLimit()));
+}
+
 }  // namespace
