@@ -118,6 +118,7 @@ TEST(FmTest, AFailedPowerUpLeavesTheDecisionToTheOperator) {
   ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
   ASSERT_TRUE(phone.program->WaitForLog("fm power up failed.", bench::ItemLimit()));
   ASSERT_TRUE(phone.program->WaitForLog("mmitest open /dev/fm failed", bench::ItemLimit()));
+  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
   EXPECT_EQ(phone.CountLog("Test Time"), 0);  // no key was pressed for the operator
   phone.program->PressKey(0, KEY_VOLUMEDOWN);
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
