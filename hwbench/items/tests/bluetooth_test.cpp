@@ -100,6 +100,10 @@ TEST(BluetoothTest, NamesAreBoundedAndShortAddressesIgnored) {
   std::string long_name(300, 'n');
   bench::Phone phone(BtPhone("AA:BB:CC\tshort\n" + Address(2) + "\t" + long_name + "\n"));
   EXPECT_EQ(RunItem(phone), 1);
+  const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Bluetooth");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->FindText("Test Pass!"), nullptr);
+  EXPECT_EQ(screen->FindText("short"), nullptr);
   EXPECT_EQ(phone.CountLog("device without an address ignored"), 1);
   EXPECT_EQ(phone.CountLog("Name: " + std::string(248, 'n') + " "), 2);
   EXPECT_EQ(phone.CountLog(std::string(249, 'n')), 0);

@@ -64,6 +64,14 @@ TEST(FmTest, TheStationFoundAndItsStrengthDecide) {
            "tune err=0 band=1 space=1 hilo=0 freq=876\ngetrssi\npowerdown type=0\n"},
       {"seek fails", {"fm.seek_fails = 1"}, 2, {"Seeking Timeout!", "FM Testing Failed!"},
        kPowerUp + std::string(kSeek)},
+      // A strength the driver should never give is no pass either.
+      {"negative strength", {"fm.rssi = -5"}, 2, {"Signal Intensity<-105(dBm)"},
+       kPowerUp + std::string(kSeek) + tail},
+      // Failures of tuning and power-down are only logged.
+      {"tune fails", {"fm.tune_fails = 1"}, 1, {"FM Testing Success!"},
+       kPowerUp + std::string(kSeek) + tail},
+      {"power-down fails", {"fm.powerdown_fails = 1"}, 1, {"FM Testing Success!"},
+       kPowerUp + std::string(kSeek) + tail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -89,6 +89,12 @@ TEST(GpsTest, AReceiverThatCannotBeOpenedEndsTheItemWithoutAResult) {
     ASSERT_TRUE(phone.program->WaitForLog("gps open failed ret = -1", bench::ItemLimit()));
     ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test GPS"));
     EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kGps), 0);
+    // The screen stays at its first line: no verdict, no search.
+    const harness::JournalFrame* screen = phone.LastScreenTitled("> Test GPS");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->FindText("Wait Please..."), nullptr);
+    EXPECT_EQ(screen->FindText("Test Fail!"), nullptr);
+    EXPECT_EQ(phone.CountLog("mmitest GPS Testing"), 0);
   }
 }
 

@@ -173,7 +173,11 @@ TEST(WifiTest, FaultsOfTheDriverTheSupplicantAndItsRepliesFail) {
     bench::Phone phone(WifiPhone(ApLines(3), c.knobs));
     int result = RunItem(phone);
     // A supplicant that does not stop does not spoil the scan before it.
-    EXPECT_EQ(result, c.knobs[0] == "wifi.supplicant.stop = never" ? 1 : 2);
+    bool pass = c.knobs[0] == "wifi.supplicant.stop = never";
+    EXPECT_EQ(result, pass ? 1 : 2);
+    const harness::JournalFrame* screen = phone.LastScreenTitled("> Test WiFi");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->FindText(pass ? "Test Pass!" : "Test Fail!"), nullptr);
     for (const std::string& line : c.lines) EXPECT_GE(phone.CountLog(line), 1) << line;
     for (const std::string& line : c.absent) EXPECT_EQ(phone.CountLog(line), 0) << line;
   }
