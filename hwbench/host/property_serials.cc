@@ -52,11 +52,9 @@ extern "C" const prop_info* __system_property_find(const char* name) {
   if (property_get(name, value, "") == 0 && host::ReadSerials().count(name) == 0) return nullptr;
   // Found properties stay valid for the whole run, as in the property area.
   static std::mutex lock;
-  static std::map<std::string, prop_info*> found;
+  static auto* found = new std::map<std::string, prop_info>();
   std::lock_guard<std::mutex> guard(lock);
-  prop_info*& info = found[name];
-  if (info == nullptr) info = new prop_info{name};
-  return info;
+  return &found->try_emplace(name, prop_info{name}).first->second;
 }
 
 extern "C" uint32_t __system_property_serial(const prop_info* pi) {
