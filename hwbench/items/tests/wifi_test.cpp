@@ -262,4 +262,22 @@ TEST(WifiTest, ThePreTestReportsTheBackgroundScan) {
   }
 }
 
+// With nothing else in the sequence the pre-test comes while the background scan
+// still runs: its clean-up waits for the scan instead of stopping the supplicant
+// under it.
+TEST(WifiTest, ThePreTestDoesNotStopTheSupplicantUnderTheBackgroundScan) {
+  bench::Phone phone(WifiPhone(ApLines(2)));
+  phone.Start();
+  ASSERT_TRUE(phone.WaitForRootMenu());
+  phone.ChooseRoot(bench::kPhoneAuto);
+  // The report waits for the scan, then for the operator.
+  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
+  ASSERT_TRUE(phone.program->WaitForLog("wificlose ret=0", bench::ItemLimit()));
+  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"),
+            "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
+            "cmd IFNAME=wlan0 REMOVE_NETWORK all\ncmd IFNAME=wlan0 SCAN\n"
+            "event <3>CTRL-EVENT-SCAN-RESULTS \ncmd IFNAME=wlan0 SCAN_RESULTS\nstop\n");
+  EXPECT_EQ(phone.CountLog("Not connected to wpa_supplicant"), 0);
+}
+
 }  // namespace
