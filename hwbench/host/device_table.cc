@@ -6,6 +6,7 @@
 
 #include "adf_device.h"
 #include "audio_pipe.h"
+#include "fm_device.h"
 #include "framebuffer_device.h"
 #include "input_device.h"
 #include "real_libc.h"
@@ -29,6 +30,7 @@ const SimulatedDevice kDevices[] = {
     {"/dev/pipe/mmi.audio.ctrl", OpenAudioPipe},
     {"/data/local/media/mmi.audio.ctrl", OpenAudioPipe},
     {"/dev/rt5512", OpenRt5512},
+    {"/dev/fm", OpenFmDevice},
 };
 
 }  // namespace

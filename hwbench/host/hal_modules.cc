@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "bluetooth_hal.h"
+#include "gps_hal.h"
 #include "phone_config.h"
 
 extern const hw_module_t kSimulatedNfcModule;  // nfc_nci_module.cc
@@ -22,6 +24,8 @@ struct HalModule {
 const HalModule kModules[] = {
     {"", nullptr},
     {"nfc_nci", &kSimulatedNfcModule},
+    {"gps", &host::kSimulatedGpsModule},
+    {"bluetooth", &host::kSimulatedBluetoothModule},
 };
 
 }  // namespace

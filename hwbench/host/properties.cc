@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "property_serials.h"
 #include "root_path.h"
 #include "sim_files.h"
+#include "supplicant_sim.h"
 
 namespace {
 
@@ -29,6 +31,25 @@ bool FindProperty(std::string_view text, std::string_view key, std::string* valu
     }
   }
   return found;
+}
+
+// Simulated services that "ctl.start" and "ctl.stop" of their name start and stop.
+struct ServiceHook {
+  const char* name;
+  void (*start)();
+  void (*stop)();
+};
+
+const ServiceHook kServices[] = {
+    {"wpa_supplicant", host::SupplicantStart, host::SupplicantStop},
+};
+
+void RunServiceHook(const char* key, const char* value) {
+  bool start = std::strcmp(key, "ctl.start") == 0;
+  if (!start && std::strcmp(key, "ctl.stop") != 0) return;
+  for (const ServiceHook& service : kServices) {
+    if (std::strcmp(service.name, value) == 0) (start ? service.start : service.stop)();
+  }
 }
 
 int CopyValue(const std::string& text, char* value) {
@@ -64,5 +85,8 @@ extern "C" int property_set(const char* key, const char* value) {
     if (!IsLineOf(line, key)) kept += line + "\n";
   }
   kept += std::string(key) + "=" + value + "\n";
-  return host::WriteHostFile(path, kept) ? 0 : -1;
+  if (!host::WriteHostFile(path, kept)) return -1;
+  host::CountPropertyChange(key);
+  RunServiceHook(key, value);
+  return 0;
 }

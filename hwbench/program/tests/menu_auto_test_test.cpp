@@ -53,12 +53,12 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   EXPECT_EQ(phone.CountLog("test_lcd_start"), 0);  // no board item
   // The background threads ran what the configuration supports.
   EXPECT_TRUE(phone.WaitForLog("eng_bt_wifi_start: ==== eng_bt_wifi_start ===="));
-  EXPECT_TRUE(phone.WaitForLog("eng_wifi_scan_start: not built yet"));
+  EXPECT_TRUE(phone.WaitForLog("eng_wifi_scan_start: eng_wifi_scan_start exit"));
   EXPECT_TRUE(phone.WaitForLog("eng_bt_wifi_start: ==== eng_bt_wifi_end ===="));
-  EXPECT_TRUE(phone.WaitForLog("test_gps_open: gps open error = -1"));
+  EXPECT_TRUE(phone.WaitForLog("gpsOpen: mmitest sGpsIntrfc->start() success"));
   EXPECT_EQ(phone.CountLog("eng_bt_scan_start"), 0);
 
-  // Pre-tests that are not built report FAIL, in table order, in red.
+  // The pre-tests found no card, access point or satellite: FAIL, in table order, in red.
   ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
   const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
   ASSERT_NE(report, nullptr);
@@ -80,10 +80,11 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(phone.CountLog("retest fail cases"), 0);
   std::string written = phone.root.ReadFile(bench::kBoardFile);
-  // TP found no touch device, the operator failed the headset test and the SD card
-  // pre-test found no card.
+  // TP found no touch device, the operator failed the headset test, and the
+  // pre-tests stored their failures (no card, no access point, no satellite).
   EXPECT_EQ(written.substr(0, 255),
-            ResultImage(bench::kBoardKind, kSupport, {{1, 2}, {3, 1}, {13, 2}, {14, 2}})
+            ResultImage(bench::kBoardKind, kSupport,
+                        {{1, 2}, {3, 1}, {13, 2}, {14, 2}, {22, 2}, {23, 2}})
                 .substr(0, 255));
   EXPECT_EQ(static_cast<int>(written[255]), 2);
 }
