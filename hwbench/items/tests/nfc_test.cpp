@@ -215,7 +215,7 @@ TEST(NfcTest, FaultsOfTheDeviceAndTheModuleFail) {
       EXPECT_NE(screen->FindText("PASS"), nullptr);
     } else {
       EXPECT_EQ(screen->FindText("TAG scaning..."), nullptr);
-      EXPECT_GT(phone.CountLog("test_nfc_start: nfc driver check error["), 0);
+      EXPECT_TRUE(phone.WaitForLog("test_nfc_start: nfc driver check error["));
       EXPECT_EQ(phone.CountLog("nfc_hal"), 0);
     }
     EXPECT_EQ(StoredResult(phone), 2);
