@@ -1,6 +1,7 @@
 // Demo of hwbench on a simulated phone: starts the program, walks into the
-// board single-test list, runs the board automatic sequence, opens the board
-// report, and saves the screens of each step as PNG files in the folder given.
+// board single-test list, runs the board automatic sequence (an operator
+// answering the items that ask), opens the board report, and saves the screens
+// of each step as PNG files in the folder given.
 #include <linux/input.h>
 
 #include <filesystem>
@@ -45,14 +46,11 @@ bool Show(bench::Phone& phone, const char* title, const fs::path& file) {
   return SaveScreen(phone, title, true, file);
 }
 
-// Waits for the item titled `title` to ask the operator (its `waits`-th button
-// wait of the run) and answers with `key`.
-bool Answer(bench::Phone& phone, const char* title, int waits, int key) {
-  bool asked = phone.WaitForTitle(title) &&
-               harness::WaitUntil([&] { return phone.CountLog("mmitest waite key") >= waits; },
-                                  harness::milliseconds(10000));
-  if (!asked) {
-    std::cerr << "demo: \"" << title << "\" did not ask\n";
+// Waits until the item whose sequence line is `item_line` asks the operator,
+// then answers with `key`.
+bool Answer(bench::Phone& phone, const std::string& item_line, int key) {
+  if (!phone.WaitForLogAfter(item_line, "mmitest waite key")) {
+    std::cerr << "demo: \"" << item_line << "\" did not ask\n";
     return false;
   }
   phone.program->PressKey(0, key);
@@ -74,14 +72,17 @@ int main(int argc, char** argv) {
   fs::path out = argv[1];
   fs::create_directories(out);
 
-  // Touch, keys, cameras, audio, Sdcard, SIM, Wi-Fi, GPS and the phone call.
-  const bench::Support support = {{1, 1},  {2, 1},  {3, 1},  {6, 1},  {7, 1},  {9, 1},
-                                  {13, 1}, {14, 1}, {15, 1}, {22, 1}, {23, 1}, {26, 1}};
+  // Touch, main loopback, headset, SD card, Wi-Fi and accelerometer. The phone
+  // has no touch panel, no headset and no access point in reach; it has an SD
+  // card and an accelerometer that reads beyond the test's limit on every axis.
+  const bench::Support support = {{1, 1}, {9, 1}, {13, 1}, {14, 1}, {22, 1}, {31, 1}};
   harness::PhoneDescription description;
-  description.files["/vendor/etc/PCBA.conf"] = bench::PcbaConf(support);
-  // The board file holds the results of an earlier run.
-  description.files[bench::kBoardFile] = bench::ResultImage(
-      bench::kBoardKind, support, {{1, 1}, {2, 1}, {3, 2}, {13, 1}, {14, 1}, {22, 2}});
+  description.files["/vendor/etc/PCBA.conf"] =
+      bench::PcbaConf(support) + "sensor\tAcc\taccelerometer\n";
+  description.files["/.sim/sensors"] =
+      "sensor 1 1 0.5 Demo Accelerometer Sensor\n"
+      "reading 1 10 9.2 -9.1 9.4\n";
+  description.files["/dev/block/mmcblk1p1"] = "";
   bench::Phone phone(description);
   phone.Start(20);
   std::cout << "hwbench screens:\n";
@@ -92,21 +93,23 @@ int main(int argc, char** argv) {
   if (!Show(phone, "> Board Single Test Item", out / "2-board-single-test-list.png")) return 1;
   if (!BackToRoot(phone)) return 1;
 
-  // The board sequence runs every supported item, then waits on its report. The
-  // loopback and headset tests ask the operator: the loopback passes, and the
-  // headset, which the phone does not have, fails.
+  // The board sequence runs every supported item, then waits on its report of
+  // the pre-tests. The touch test finds no panel and fails; the operator passes
+  // the loopback and fails the headset; the accelerometer passes by itself; the
+  // SD card and Wi-Fi pre-tests run at the end.
   phone.ChooseRoot(bench::kBoardAuto);
-  if (!Answer(phone, "> Test Main Loopback", 1, KEY_VOLUMEDOWN) ||
-      !Answer(phone, "> Test Headset", 2, KEY_POWER) ||
-      !harness::WaitUntil([&] { return phone.CountLog("mmitest waite key") >= 3; },
-                          harness::milliseconds(10000)) ||
-      !SaveScreen(phone, "This test is not built yet.", false, out / "3-item-not-built.png") ||
-      !SaveScreen(phone, "> Multi Test Report", true, out / "4-multi-test-report.png") ||
+  if (!Answer(phone, "PCBA_auto_all_test: mmitest Do id=9", KEY_VOLUMEDOWN) ||
+      !SaveScreen(phone, "> Test Main Loopback", true, out / "3-main-loopback.png") ||
+      !Answer(phone, "PCBA_auto_all_test: mmitest Do id=13", KEY_POWER) ||
+      !phone.WaitForLogAfter("PCBA_auto_all_test: ********* > Test Accelerometer Test Time: ",
+                             "mmitest waite key") ||
+      !SaveScreen(phone, "> Test Accelerometer", true, out / "4-accelerometer.png") ||
+      !SaveScreen(phone, "> Multi Test Report", true, out / "5-multi-test-report.png") ||
       !BackToRoot(phone)) {
     return 1;
   }
 
   phone.ChooseRoot(bench::kBoardReport);
-  if (!Show(phone, "> Board Test Report", out / "5-board-test-report.png")) return 1;
+  if (!Show(phone, "> Board Test Report", out / "6-board-test-report.png")) return 1;
   return 0;
 }
