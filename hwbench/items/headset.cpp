@@ -54,7 +54,6 @@ const useconds_t kNoHeadsetMs = 200;
 const useconds_t kRecheckMs = 100;
 const useconds_t kScreenPauseMs = 5;
 const useconds_t kModuleSettleMs = 10;
-const unsigned kMissingDevicePauseS = 1;
 const useconds_t kWorkerStartMs = 200;
 const useconds_t kEndPauseMs = 500;
 
@@ -104,10 +103,7 @@ void fail_missing_device(const char* text) {
   ui_set_color(CL_RED);
   ui_show_text(kFirstRow, 0, text);
   gr_flip();
-  while (headset_run) {
-    ui_push_result(RESULT_FAIL);
-    sleep(kMissingDevicePauseS);
-  }
+  ui_push_result_while(&headset_run, RESULT_FAIL);
 }
 
 int open_named_device(const char* name, const char* shown) {

@@ -47,9 +47,6 @@
 #define NFC_POLL_RSP_STEPS 100
 #define NFC_TAG_STEP_MS 100
 #define NFC_TAG_STEPS 300
-// A decided worker repeats its key this often until the main thread took it:
-// the button wait empties the key queue when it starts.
-#define NFC_KEY_REPEAT_MS 100
 #define NFC_RESULT_PAUSE_S 1
 
 #define NFC_RESULT_FAIL (-1)
@@ -378,12 +375,7 @@ void* check_nfc_hal(void*) {
     nfc_nci_close(dev);
   }
   nfc_result = result;
-  // Until the main thread's wait ends (it clears the run flag); the wait
-  // empties the queue when it starts, so one key could be lost.
-  while (nfc_running) {
-    ui_push_result(result == NFC_RESULT_FAIL ? BUTTON_FAIL : BUTTON_PASS);
-    OSI_delay(NFC_KEY_REPEAT_MS);
-  }
+  ui_push_result_while(&nfc_running, result == NFC_RESULT_FAIL ? BUTTON_FAIL : BUTTON_PASS);
   return nullptr;
 }
 

@@ -25,9 +25,6 @@
 #define SIM_OPENING_PAUSE_S 1
 #define SIM_RESULT_PAUSE_S 1
 #define SIM_END_PAUSE_US (500 * 1000)
-// A decided worker repeats its key this often until the main thread took it:
-// the button wait empties the key queue when it starts.
-#define SIM_KEY_REPEAT_US (100 * 1000)
 
 #define TEL_STACK_PAUSE_S 3
 #define TEL_STACK_ON_TIMEOUT 100  // seconds
@@ -108,10 +105,7 @@ void* sim_check_thread(void*) {
   ui_set_color(CL_WHITE);
   ui_show_text(SIM_RESULT_TITLE_ROW, 0, "SIM Testing Result:");
   gr_flip();
-  while (sim_running) {
-    usleep(SIM_KEY_REPEAT_US);
-    if (sim_running) ui_push_result(key);
-  }
+  ui_push_result_while(&sim_running, key);
   sleep(SIM_RESULT_PAUSE_S);
   return nullptr;
 }

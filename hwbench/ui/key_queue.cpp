@@ -26,6 +26,8 @@ const useconds_t kHeadsetPollMicros = 1000;
 // Synthetic keys of ui_push_result: back, pass, fail.
 const int kResultKeys[] = {KEY_BACK, KEY_VOLUMEDOWN, KEY_POWER};
 const int kResultKeyCount = sizeof(kResultKeys) / sizeof(kResultKeys[0]);
+// ui_push_result_while repeats its key this often.
+const useconds_t kResultRepeatMicros = 100 * 1000;
 
 }  // namespace
 
@@ -44,6 +46,13 @@ void key_queue_push(int code) {
 
 void ui_push_result(int index) {
   if (index >= 0 && index < kResultKeyCount) key_queue_push(kResultKeys[index]);
+}
+
+void ui_push_result_while(const volatile int* running, int index) {
+  while (*running) {
+    ui_push_result(index);
+    usleep(kResultRepeatMicros);
+  }
 }
 
 int ui_wait_key(void) {

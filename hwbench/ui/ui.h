@@ -87,6 +87,12 @@ int ui_wait_button(const char* pass, const char* next, const char* fail);
 // The key queue.
 // Queues a synthetic key: 0 back, 1 pass (volume down), 2 fail (power).
 void ui_push_result(int index);
+// For a worker that decided before the operator's wait may have begun: queues
+// the key of ui_push_result every 100 ms while *running stays set (the button
+// wait empties the queue when it starts, so one key could be lost). The item
+// clears the run flag once its wait returned, joins the worker and empties the
+// queue of the keys left over.
+void ui_push_result_while(const volatile int* running, int index);
 // The next key, or KEY_WAIT_TIMEOUT after 20 s without one.
 int ui_wait_key(void);
 void ui_clear_key_queue(void);
