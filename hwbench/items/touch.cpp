@@ -51,20 +51,13 @@ int rect_w, rect_h, rect_cnt;
 int screen_w, screen_h;
 
 volatile int tp_run;
-// The operator's wait: set just before it starts and once it has ended. A
-// worker that fails at once pushes its result only after the wait has begun
-// (the wait empties the key queue first), and none after it ended, so that no
-// stray key reaches what runs next.
-volatile int tp_waiting;
-volatile int tp_wait_over;
-#define WAIT_START_POLL_US (10 * 1000)
-#define WAIT_START_GRACE_US (50 * 1000)
+// Set while the item's operator wait has not returned. A worker that decided
+// repeats its key until then (the wait empties the key queue when it starts);
+// the item empties the queue of what is left once the worker has ended, so
+// that no stray key reaches what runs next.
+volatile int tp_asking;
 
-void push_once(int index) {
-  while (!tp_waiting && !tp_wait_over) usleep(WAIT_START_POLL_US);
-  usleep(WAIT_START_GRACE_US);
-  if (!tp_wait_over) ui_push_result(index);
-}
+void push_result(int index) { ui_push_result_while(&tp_asking, index); }
 
 void draw_rectangle(_area_info a) {
   ui_set_color(a.drawed ? CL_GREEN : CL_RED);
@@ -118,7 +111,7 @@ void area_rectangle_check(int x, int y) {
   }
   if (rect_cnt >= GRID_RECTS_COUNTED && tp_run) {
     tp_run = 0;
-    push_once(1);
+    push_result(1);
   }
 }
 
@@ -197,7 +190,7 @@ void* tp_thread(void*) {
     last_x = cur_x;
     last_y = cur_y;
   }
-  push_once(2);  // decides only when nothing ended the wait before
+  push_result(2);  // decides only when nothing ended the wait before
   if (fd >= 0) close(fd);
   return nullptr;
 }
@@ -214,19 +207,18 @@ int test_tp_start() {
   area_rectangle_init();
   gr_flip();
   tp_run = 1;
-  tp_waiting = 0;
-  tp_wait_over = 0;
+  tp_asking = 1;
   pthread_t worker;
   bool started = pthread_create(&worker, nullptr, tp_thread, nullptr) == 0;
   if (!started) FACTORY_LOGE("%s: create tp thread failed[%d][%s][%d]\n");
-  tp_waiting = 1;
   int key;
   do {
     key = ui_wait_button(nullptr, nullptr, nullptr);
   } while (key != KEY_VOLUMEDOWN && key != KEY_VOLUMEUP && key != KEY_POWER);
-  tp_wait_over = 1;
+  tp_asking = 0;
   tp_run = 0;
   if (started) pthread_join(worker, nullptr);
+  ui_clear_key_queue();
   if (key == KEY_POWER) save_result(CASE_TP, RESULT_FAIL);
   if (key == KEY_VOLUMEDOWN) save_result(CASE_TP, RESULT_PASS);
   gr_tp_flag(0);
@@ -441,7 +433,7 @@ void* multitouch_thread(void*) {
     }
     close(fd);
   }
-  push_once(mt_pass ? 1 : 2);
+  push_result(mt_pass ? 1 : 2);
   return nullptr;
 }
 
@@ -460,17 +452,16 @@ int test_multi_touch_start() {
   gr_tp_flag(1);
   show_tips();
   tp_run = 1;
-  tp_waiting = 0;
-  tp_wait_over = 0;
+  tp_asking = 1;
   pthread_t worker;
   bool started = pthread_create(&worker, nullptr, multitouch_thread, nullptr) == 0;
   if (!started) FACTORY_LOGE("%s: create multitouch thread failed[%d][%s][%d]\n");
-  tp_waiting = 1;
   int ret = ui_handle_button(nullptr, nullptr, nullptr);
-  tp_wait_over = 1;
+  tp_asking = 0;
   tp_run = 0;
   gr_tp_flag(0);
   if (started) pthread_join(worker, nullptr);
+  ui_clear_key_queue();
   save_result(CASE_MULTI_TP, static_cast<char>(ret));
   usleep(MT_END_US);
   return ret;
