@@ -127,17 +127,7 @@ bool cali_decide(int code, bool with_one, char* result) {
 // The opening: title, info rows and, while the service is not loaded, its
 // loading. The row after them; *loaded tells whether the service is there.
 int cali_opening(const char* title, const char* sensor_line, bool* loaded) {
-  ui_fill_locked();
-  ui_show_title(title);
-  ui_set_color(CL_WHITE);
-  int row = ui_show_text(kInfoRow, 0, "The Info of the Sensor:");
-  row = ui_show_text(row, 0, sensor_line);
-  if (senloaded < 0) {
-    ui_show_text(row, 0, "Sensor is Opening, Please Wait...");
-    gr_flip();
-    senloaded = sensor_load();
-    ui_clear_rows(row, 1);
-  }
+  int row = sensor_item_opening(title, sensor_line);
   *loaded = senloaded >= 0;
   return row;
 }

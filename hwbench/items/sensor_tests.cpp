@@ -25,7 +25,6 @@ const uint8_t kCaseGsensor = 34;
 const uint8_t kCaseLsensor = 35;
 const uint8_t kCasePsensor = 36;
 
-const int kInfoRow = 2;
 // Events read per poll (the magnetic test reads more at once).
 const unsigned kPollEvents = 16;
 const unsigned kMagneticPollEvents = 100;
@@ -69,23 +68,6 @@ long elapsed_s(time_t start) { return static_cast<long>(time(nullptr) - start); 
 void log_event_version(const sensors_event_t& event) {
   FACTORY_LOGD("%s: mmitestsensor incorrect event version (version=%d, expected=%d)!!\n",
                event.version, kEventVersion);
-}
-
-// The opening every test shares: the screen, the info rows and, while the
-// service is not loaded, its loading. The row after the info rows.
-int sensor_test_opening(const char* title, const char* name_line) {
-  ui_fill_locked();
-  ui_show_title(title);
-  ui_set_color(CL_WHITE);
-  int row = ui_show_text(kInfoRow, 0, "The Info of the Sensor:");
-  if (name_line != nullptr) row = ui_show_text(row, 0, name_line);
-  if (senloaded < 0) {
-    ui_show_text(row, 0, "Sensor is Opening, Please Wait...");
-    gr_flip();
-    senloaded = sensor_load();
-    ui_clear_rows(row, 1);
-  }
-  return row;
 }
 
 void show_open_failed(int row) {
@@ -237,7 +219,7 @@ int motion_test_run(const char* caller, const char* title, const char* casename,
                     const char* testing, const char* hint, void* (*body)(void*)) {
   time_t start = time(nullptr);
   const char* name = sensor_names[slot];
-  int row = sensor_test_opening(title, nullptr);
+  int row = sensor_item_opening(title, nullptr);
   row = ui_show_text(row, 0, testing);
   row = ui_show_text(row, 0, hint);
   ui_set_color(CL_GREEN);
@@ -525,7 +507,7 @@ int test_msensor_start() {
   s_mag.data_received = 0;
   time_t start = time(nullptr);
   const char* name = sensor_names[SENSOR_MAGNETIC];
-  int row = sensor_test_opening("> Test Magnetic", name);
+  int row = sensor_item_opening("> Test Magnetic", name);
   row = ui_show_text(row, 0, "Magnetic Sensor Testing...");
   row = ui_show_text(row, 0, "Please Shaking the Phone!");
   s_mag.display_row = row;
@@ -563,7 +545,7 @@ int test_lsensor_start() {
   s_light.light_pass = 0;
   s_light.proximity_value = 1.0f;
   const char* names[2] = {sensor_names[SENSOR_PXY], sensor_names[SENSOR_LUX]};
-  int row = sensor_test_opening("> Test Light&Proximity", nullptr);
+  int row = sensor_item_opening("> Test Light&Proximity", nullptr);
   s_light.display_row = ui_show_text(row, 0, "Light Distance Sensor Testing...");
   lsensor_show();
   int result = RESULT_UNTESTED;
@@ -584,7 +566,7 @@ int test_lsensor_start() {
 int test_psensor_start() {
   time_t start = time(nullptr);
   const char* name = sensor_names[SENSOR_PRESSURE];
-  int row = sensor_test_opening("> Test Pressure", nullptr);
+  int row = sensor_item_opening("> Test Pressure", nullptr);
   s_pressure.display_row = ui_show_text(row, 0, "Pressure Sensor Testing...");
   s_pressure.pass = 0;
   gr_flip();

@@ -1,11 +1,14 @@
-// The worker threads of the sensor items: started, marked done and stopped
-// cooperatively, so the menu thread always joins what it started.
+// What the sensor items share: their worker threads (started, marked done and
+// stopped cooperatively, so the menu thread always joins what it started) and
+// their opening screen.
 #include <errno.h>
 #include <pthread.h>
 #include <time.h>
 
 #include "common/factory_log.h"
+#include "display/graphics.h"
 #include "items/sensor_client.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -14,6 +17,8 @@ namespace {
 const int kWakeWaitMs = 10000;
 const long kNanosPerSecond = 1000000000L;
 const long kNanosPerMs = 1000000L;
+// The first text row of a sensor item, under the title.
+const int kSensorInfoRow = 2;
 
 // Waits for the worker's done mark until `wait_ms` from now; whether it came.
 bool wait_done(sensor_worker* worker, int wait_ms) {
@@ -68,4 +73,22 @@ void sensor_worker_stop(sensor_worker* worker, int wait_ms, const int* indexes, 
     }
   }
   pthread_join(worker->thread, nullptr);
+}
+
+int sensor_item_opening(const char* title, const char* name_line) {
+  ui_fill_locked();
+  ui_show_title(title);
+  ui_set_color(CL_WHITE);
+  int row = ui_show_text(kSensorInfoRow, 0, "The Info of the Sensor:");
+  if (name_line != nullptr) row = ui_show_text(row, 0, name_line);
+  if (senloaded < 0) {
+    ui_show_text(row, 0, "Sensor is Opening, Please Wait...");
+    gr_flip();
+    senloaded = sensor_load();
+    // The cleared row takes the next text, which must not be drawn in the
+    // background colour the clearing left behind.
+    ui_clear_rows(row, 1);
+    ui_set_color(CL_WHITE);
+  }
+  return row;
 }
