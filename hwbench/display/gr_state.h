@@ -12,8 +12,6 @@ extern int gr_tp_flag_value;        // the draw-in-place flag (gr_tp_flag)
 // The current colour.
 extern unsigned char gr_current_r, gr_current_g, gr_current_b, gr_current_a;
 
-// The current colour as 0xRRGGBBAA, for the screen journal.
-uint32_t gr_current_rgba(void);
 // Writes colour (r, g, b) with coverage `a` (0..255) over the pixel at `px`.
 void gr_blend_pixel(unsigned char* px, unsigned a);
 

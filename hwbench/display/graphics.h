@@ -41,6 +41,8 @@ gr_backend_ops* gr_backend_get(void);
 GRSurface* gr_draw_get(void);
 
 void gr_color(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+// The current colour as 0xRRGGBBAA.
+uint32_t gr_current_rgba(void);
 void gr_clear(void);
 void gr_fill(int x1, int y1, int x2, int y2);
 void gr_draw_point(int x, int y);

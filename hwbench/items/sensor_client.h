@@ -82,5 +82,5 @@ int cali_asensor_start_extern();
 
 // The opening screen of the sensor tests and calibrations: the title, the info
 // rows (with `name_line` when given) and, while the service is not loaded yet,
-// its loading. Text drawn next is white. The row after the info rows.
+// its loading. The row after the info rows.
 int sensor_item_opening(const char* title, const char* name_line);

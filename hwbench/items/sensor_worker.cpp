@@ -85,10 +85,7 @@ int sensor_item_opening(const char* title, const char* name_line) {
     ui_show_text(row, 0, "Sensor is Opening, Please Wait...");
     gr_flip();
     senloaded = sensor_load();
-    // The cleared row takes the next text, which must not be drawn in the
-    // background colour the clearing left behind.
     ui_clear_rows(row, 1);
-    ui_set_color(CL_WHITE);
   }
   return row;
 }

@@ -169,8 +169,11 @@ int ui_show_text(int row, int col, const char* text) {
 
 void ui_clear_rows(int row, int count) {
   int top = title_height + row_height * (row - 2);
+  // Text drawn next keeps the colour it was given, not the background's.
+  uint32_t colour = gr_current_rgba();
   set_rgb(kBackground);
   gr_fill(0, top, gr_fb_width(), top + row_height * count);
+  gr_color(colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }
 
 void ui_show_button(const char* pass, const char* next, const char* fail) {

@@ -229,6 +229,31 @@ TEST_F(UiDrawTest, ColourCodes) {
 
 menu_info Row(const char* title) { return {0, title, nullptr}; }
 
+// Clearing rows fills them with the background but leaves the drawing colour:
+// the text that takes a cleared row keeps the colour set before.
+TEST_F(UiDrawTest, ClearedRowsKeepTheDrawingColour) {
+  StartPhone(PhoneOf(kScreens[0]));
+  ASSERT_EQ(RunOnPhone([] {
+              ui_init();
+              ui_set_color(CL_GREEN);
+              ui_clear_rows(3, 2);
+              ui_show_text(3, 0, "after the clear");
+              gr_flip();
+              return 0;
+            }),
+            0);
+  std::vector<harness::JournalFrame> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  const Screen& s = kScreens[0];
+  const harness::JournalEntry* band =
+      FindFill(journal[0], 0, s.title + s.row, s.width, s.title + 3 * s.row);
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->rgba, kBackground);
+  const harness::JournalEntry* text = journal[0].FindText("after the clear");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->rgba, kGreen);
+}
+
 TEST_F(UiDrawTest, MenuPageWithHighlightPageMarkRowColoursAndButtons) {
   for (const Screen& s : kScreens) {
     SCOPED_TRACE(s.width);
