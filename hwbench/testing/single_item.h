@@ -14,8 +14,8 @@ namespace bench {
 inline harness::milliseconds ItemLimit() { return harness::milliseconds(60000); }
 
 // Starts hwbench and opens the single item of the phone list.
-inline bool OpenOnlyPhoneItem(Phone& phone) {
-  phone.Start();
+inline bool OpenOnlyPhoneItem(Phone& phone, double clock_rate = 20) {
+  phone.Start(clock_rate);
   if (!phone.WaitForRootMenu()) return false;
   phone.ChooseRoot(kPhoneSingle);
   if (!phone.WaitForTitle("> Phone Single Test Item")) return false;
