@@ -31,6 +31,7 @@ inline bool WaitForItemEnd(Phone& phone, const std::string& title) {
 // Leaves the list (which writes the phone file) and returns the result byte of
 // case `id` in it, or -1 when the file was not written.
 inline int LeaveAndReadPhoneResult(Phone& phone, int id) {
+  if (!phone.WaitForListAgain("> Phone Single Test Item")) return -1;
   phone.Back();
   if (!phone.program->WaitForLog(std::string(kPhoneFile) + " pcba_phone = 0,len = 256",
                                  ItemLimit())) {
