@@ -111,7 +111,7 @@ TEST(FmTest, WithoutAHeadsetItAsksForOneAndRefusesThePassKey) {
   phone.root.AppendNodeValues(kHeadsetState, {"1"});
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
   EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), 1);
-  EXPECT_EQ(phone.CountLog("mmitest headset in"), 1);
+  EXPECT_EQ(phone.WaitForLogCount("mmitest headset in", 1), 1);
 }
 
 TEST(FmTest, TheOperatorFailsWhileTheHeadsetIsMissing) {

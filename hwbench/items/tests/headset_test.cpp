@@ -251,7 +251,8 @@ TEST(HeadsetModuleTest, PassIsRefusedUntilFoundThenTwoPressesPass) {
     ASSERT_TRUE(PressUntilCounted(audio.phone, kHeadsetKeyboard, presses));
   }
   EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
-  EXPECT_EQ(audio.phone.CountLog("mmitest keyVD solved"), 1);  // the module form's own pass
+  // The module form's own pass.
+  EXPECT_EQ(audio.phone.WaitForLogCount("mmitest keyVD solved", 1), 1);
   EXPECT_TRUE(audio.phone.WaitForLog("unknown headset type 7"));
   std::string log = audio.ModuleLog();
   size_t on = log.find("fxtest_audio\tAT+AUDIONPILOOP=1,4,4\r\n");
