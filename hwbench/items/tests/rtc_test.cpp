@@ -37,7 +37,7 @@ TEST_P(RtcTest, MeasuresThreeSecondChanges) {
   phone.Start(4);
   ASSERT_TRUE(bench::RunOnlyItem(phone));
   const char* shown = c.result == 1 ? "Test Pass!" : "Test Fail!";
-  ASSERT_TRUE(phone.program->WaitForScreenText(shown, harness::milliseconds(20000)));
+  ASSERT_TRUE(phone.program->WaitForScreenText(shown, harness::kPatience));
   if (c.logged) {
     EXPECT_TRUE(phone.WaitForLog(c.logged));
   }
@@ -65,7 +65,7 @@ TEST(RtcTest, ShowsTheClocksDateAndTime) {
   Phone phone(description);
   phone.Start(4);
   ASSERT_TRUE(bench::RunOnlyItem(phone));
-  ASSERT_TRUE(phone.program->WaitForScreenText("Test Pass!", harness::milliseconds(20000)));
+  ASSERT_TRUE(phone.program->WaitForScreenText("Test Pass!", harness::kPatience));
   const harness::JournalFrame* screen = phone.LastScreenWith("Test Pass!");
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->FindText("Data:2023/11/14"), nullptr);
