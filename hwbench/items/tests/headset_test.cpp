@@ -205,9 +205,11 @@ TEST(HeadsetEventTest, AHeadsetWithoutMicrophoneThenRemoved) {
   items_test::StartOnlyItem(audio.phone);
   harness::PhoneProcess& program = *audio.phone.program;
   ASSERT_TRUE(program.WaitForInputReaders(kJack, 2, kLongWait));
+  // The button bar is drawn first: the worker and the button wait share the
+  // drawing colour, so a text drawn meanwhile could take the bar's.
+  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
   Plug(program, 1, 0);
   ASSERT_TRUE(Shows(audio.phone, "No Mic on Headset"));
-  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
   const harness::JournalEntry* no_mic =
       audio.phone.LastScreenTitled("> Test Headset")->FindText("No Mic on Headset");
   EXPECT_EQ(no_mic->rgba, 0xFF0000FFu);
