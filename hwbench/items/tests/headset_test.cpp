@@ -205,8 +205,7 @@ TEST(HeadsetEventTest, AHeadsetWithoutMicrophoneThenRemoved) {
   items_test::StartOnlyItem(audio.phone);
   harness::PhoneProcess& program = *audio.phone.program;
   ASSERT_TRUE(program.WaitForInputReaders(kJack, 2, kLongWait));
-  // The button bar is drawn first: the worker and the button wait share the
-  // drawing colour, so a text drawn meanwhile could take the bar's.
+  // Plugged once the item's screen is up with its button bar.
   ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
   Plug(program, 1, 0);
   ASSERT_TRUE(Shows(audio.phone, "No Mic on Headset"));
