@@ -9,8 +9,9 @@ extern gr_backend_ops* gr_backend;  // the back-end in use
 extern int s_rotate_type;           // GR_ROTATE_*, from ro.sf.hwrotation
 extern int gr_tp_flag_value;        // the draw-in-place flag (gr_tp_flag)
 
-// The current colour.
-extern unsigned char gr_current_r, gr_current_g, gr_current_b, gr_current_a;
+// The current colour, one per thread: an item's worker and its button wait draw
+// at the same time, and each sets the colour before it draws.
+extern thread_local unsigned char gr_current_r, gr_current_g, gr_current_b, gr_current_a;
 
 // Writes colour (r, g, b) with coverage `a` (0..255) over the pixel at `px`.
 void gr_blend_pixel(unsigned char* px, unsigned a);

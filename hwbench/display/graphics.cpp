@@ -13,7 +13,8 @@ GRSurface* gr_draw = nullptr;
 gr_backend_ops* gr_backend = nullptr;
 int s_rotate_type = GR_ROTATE_UNKNOWN;
 int gr_tp_flag_value = 0;
-unsigned char gr_current_r = 255, gr_current_g = 255, gr_current_b = 255, gr_current_a = 255;
+thread_local unsigned char gr_current_r = 255, gr_current_g = 255, gr_current_b = 255,
+    gr_current_a = 255;
 
 namespace {
 

@@ -144,6 +144,21 @@ int Phone::CountLog(const std::string& text) const {
   return count;
 }
 
+bool Phone::WaitForListAgain(const std::string& title) {
+  return harness::WaitUntil(
+      [&] {
+        std::vector<harness::JournalFrame> frames = harness::ReadJournal(root);
+        return !frames.empty() && frames.back().FindText(title) != nullptr;
+      },
+      harness::kPatience);
+}
+
+int Phone::WaitForLogCount(const std::string& text, int expected) {
+  int count = 0;
+  harness::WaitUntil([&] { return (count = CountLog(text)) >= expected; }, harness::kPatience);
+  return count;
+}
+
 bool Phone::ClearsScreen(const harness::JournalFrame& frame) const {
   const harness::PhoneDescription& d = root.description();
   for (const harness::JournalEntry& entry : frame.entries) {

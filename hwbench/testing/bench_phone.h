@@ -66,12 +66,20 @@ class Phone {
   // Waits for a later frame whose title band shows `title` (menu rows may
   // carry the same text as the title of the menu they lead to).
   bool WaitForTitle(const std::string& title);
+  // Once an item run from a list has logged its time: waits until the list is
+  // drawn again behind it. The single-test lists empty the key queue first, so
+  // a key sent before that is lost.
+  bool WaitForListAgain(const std::string& title);
   bool WaitForLog(const std::string& text) { return program->WaitForLog(text); }
   // Waits until the log holds `text` after the first line that holds `after`
   // (an item's first line, so that what an earlier item logged does not count).
   bool WaitForLogAfter(const std::string& after, const std::string& text);
   // How many log lines contain `text`.
   int CountLog(const std::string& text) const;
+  // How many log lines contain `text`, once at least `expected` do or the wait
+  // ran out: for a count checked after waiting for something else, which the
+  // program may have logged first.
+  int WaitForLogCount(const std::string& text, int expected);
   // The last screen that shows `text` (in the title band), or null: the
   // journal holds what each frame added, so a screen gathers the frames from
   // the one that cleared the whole screen to the one before the next clear.

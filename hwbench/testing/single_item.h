@@ -14,8 +14,8 @@ namespace bench {
 inline harness::milliseconds ItemLimit() { return harness::milliseconds(60000); }
 
 // Starts hwbench and opens the single item of the phone list.
-inline bool OpenOnlyPhoneItem(Phone& phone) {
-  phone.Start();
+inline bool OpenOnlyPhoneItem(Phone& phone, double clock_rate = 20) {
+  phone.Start(clock_rate);
   if (!phone.WaitForRootMenu()) return false;
   phone.ChooseRoot(kPhoneSingle);
   if (!phone.WaitForTitle("> Phone Single Test Item")) return false;
@@ -31,6 +31,7 @@ inline bool WaitForItemEnd(Phone& phone, const std::string& title) {
 // Leaves the list (which writes the phone file) and returns the result byte of
 // case `id` in it, or -1 when the file was not written.
 inline int LeaveAndReadPhoneResult(Phone& phone, int id) {
+  if (!phone.WaitForListAgain("> Phone Single Test Item")) return -1;
   phone.Back();
   if (!phone.program->WaitForLog(std::string(kPhoneFile) + " pcba_phone = 0,len = 256",
                                  ItemLimit())) {

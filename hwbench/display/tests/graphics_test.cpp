@@ -3,6 +3,7 @@
 #include <linux/input.h>
 
 #include <cstring>
+#include <thread>
 
 #include "display/gr_state.h"
 #include "harness/phone_process.h"
@@ -77,6 +78,22 @@ TEST_F(GraphicsTest, ClearFillsEveryByteForGreysAndTheColourOtherwise) {
             0);
   EXPECT_EQ(Fact("grey"), "1");
   EXPECT_EQ(Frame().Pixel(719, 1439), (Rgb{33, 16, 28}));
+}
+
+// A worker and the button wait draw at the same time: a colour one thread sets
+// between another's colour and its drawing does not change that drawing.
+TEST_F(GraphicsTest, EachThreadDrawsInTheColourItSet) {
+  ASSERT_EQ(RunOnPhone([] {
+              gr_init();
+              gr_color(255, 0, 0, 255);
+              std::thread other([] { gr_color(255, 255, 255, 255); });
+              other.join();
+              gr_fill(0, 0, 10, 10);
+              gr_flip();
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(Frame().Pixel(5, 5), (Rgb{255, 0, 0}));
 }
 
 TEST_F(GraphicsTest, AFlipCarriesTheShownFrameOverUnlessDrawingInPlace) {

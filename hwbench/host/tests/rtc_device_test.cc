@@ -20,14 +20,16 @@ class RtcDeviceTest : public LayerTest {
     host::SetClockRate(1);
     LayerTest::TearDown();
   }
-  // A root with /dev/rtc0 and these phone.conf lines; program time runs fast.
-  void UseClock(const std::vector<std::string>& lines) {
+  // A root with /dev/rtc0 and these phone.conf lines; program time runs fast
+  // unless a test needs real time to keep clear of the clock's second edges.
+  void UseClock(const std::vector<std::string>& lines, double clock_rate = kFastRate) {
     harness::PhoneDescription description;
     description.config_lines = lines;
     description.files["/dev/rtc0"] = "";
     UseRoot(description);
-    host::SetClockRate(20);
+    host::SetClockRate(clock_rate);
   }
+  static constexpr double kFastRate = 20;
   static rtc_time Read(int fd) {
     rtc_time t{};
     EXPECT_EQ(ioctl(fd, RTC_RD_TIME, &t), 0);
@@ -42,7 +44,9 @@ TEST_F(RtcDeviceTest, StartsAtItsConfiguredTimeAndRunsAtItsRate) {
   };
   for (const Case& c : {Case{"1", 21}, Case{"2", 22}, Case{"0", 20}}) {
     SCOPED_TRACE(c.rate);
-    UseClock({"rtc.time = 1700000000", std::string("rtc.rate = ") + c.rate});
+    // With rtc.rate 2 a second edge falls a quarter of a second after the read
+    // below: program time runs at real speed here, so a stall does not reach it.
+    UseClock({"rtc.time = 1700000000", std::string("rtc.rate = ") + c.rate}, 1);
     int fd = open("/dev/rtc0", O_RDONLY);
     ASSERT_GE(fd, 0);
     rtc_time t = Read(fd);

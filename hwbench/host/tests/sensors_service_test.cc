@@ -115,10 +115,13 @@ TEST_F(SensorsServiceTest, TheLastReadingRepeats) {
   sp<ISensors> service = ISensors::getService();
   ASSERT_NE(service, nullptr);
   service->activate(1, true);
+  // A poll that comes more than a repeat late (a stall of 2 ms at this rate)
+  // also gets the one repeat it missed, never more.
   for (int n = 0; n < 3; ++n) {
     std::vector<Event> events = Poll(service, 16);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].data[0], 8.0f);
+    ASSERT_GE(events.size(), 1u);
+    ASSERT_LE(events.size(), 2u);
+    for (const Event& event : events) EXPECT_EQ(event.data[0], 8.0f);
   }
 }
 

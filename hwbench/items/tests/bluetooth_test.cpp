@@ -55,8 +55,8 @@ TEST(BluetoothTest, OneDeviceFoundPassesAfterTheStacksCallsInOrder) {
                        "rm -f /data/misc/bluedroid/bt_config.old\n"),
             std::string::npos);
   EXPECT_EQ(phone.CountLog("mmitest HAL REQUEST FAILED"), 0);
-  EXPECT_EQ(phone.CountLog("btif_task is terminated, sBtInterface is null"), 1);
-  EXPECT_EQ(phone.CountLog("mmitest test scan end"), 1);
+  EXPECT_EQ(phone.WaitForLogCount("btif_task is terminated, sBtInterface is null", 1), 1);
+  EXPECT_EQ(phone.WaitForLogCount("mmitest test scan end", 1), 1);
 }
 
 TEST(BluetoothTest, TheListKeepsEachAddressOnceAndAtMostTenDevices) {
@@ -80,8 +80,8 @@ TEST(BluetoothTest, TheListKeepsEachAddressOnceAndAtMostTenDevices) {
     SCOPED_TRACE(c.name);
     bench::Phone phone(BtPhone(c.devices));
     EXPECT_EQ(RunItem(phone), 1);
-    EXPECT_EQ(phone.CountLog("mmi_bt: Insert the new bt mac"), c.listed);
-    EXPECT_EQ(phone.CountLog("eng_bt_get_discovery_result: Number:"), c.listed);
+    EXPECT_EQ(phone.WaitForLogCount("mmi_bt: Insert the new bt mac", c.listed), c.listed);
+    EXPECT_EQ(phone.WaitForLogCount("eng_bt_get_discovery_result: Number:", c.listed), c.listed);
     const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Bluetooth");
     ASSERT_NE(screen, nullptr);
     int shown = 0;
@@ -92,7 +92,7 @@ TEST(BluetoothTest, TheListKeepsEachAddressOnceAndAtMostTenDevices) {
   // The first report of an address wins.
   bench::Phone phone(BtPhone(Address(1) + "\tfirst\n" + Address(1) + "\tagain\n"));
   EXPECT_EQ(RunItem(phone), 1);
-  EXPECT_EQ(phone.CountLog("Name: first"), 2);  // listed and shown
+  EXPECT_EQ(phone.WaitForLogCount("Name: first", 2), 2);  // listed and shown
   EXPECT_EQ(phone.CountLog("Name: again"), 0);
 }
 
@@ -104,8 +104,8 @@ TEST(BluetoothTest, NamesAreBoundedAndShortAddressesIgnored) {
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->FindText("Test Pass!"), nullptr);
   EXPECT_EQ(screen->FindText("short"), nullptr);
-  EXPECT_EQ(phone.CountLog("device without an address ignored"), 1);
-  EXPECT_EQ(phone.CountLog("Name: " + std::string(248, 'n') + " "), 2);
+  EXPECT_EQ(phone.WaitForLogCount("device without an address ignored", 1), 1);
+  EXPECT_EQ(phone.WaitForLogCount("Name: " + std::string(248, 'n') + " ", 2), 2);
   EXPECT_EQ(phone.CountLog(std::string(249, 'n')), 0);
 }
 
@@ -134,12 +134,12 @@ TEST(BluetoothTest, FaultsOfTheModuleFailTheItem) {
     SCOPED_TRACE(c.name);
     bench::Phone phone(BtPhone(c.devices, c.knobs));
     EXPECT_EQ(RunItem(phone), 2);
-    EXPECT_EQ(phone.CountLog(c.line), 1);
+    EXPECT_EQ(phone.WaitForLogCount(c.line, 1), 1);
     EXPECT_EQ(phone.root.ReadFile("/.sim/bluetooth.log"), c.module_log);
     const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Bluetooth");
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen->FindText("Test Fail!"), nullptr);
-    EXPECT_EQ(phone.CountLog("mmitest test scan end"), 1);
+    EXPECT_EQ(phone.WaitForLogCount("mmitest test scan end", 1), 1);
   }
 }
 
@@ -202,7 +202,7 @@ TEST(BluetoothTest, TheItemWaitsWhileTheBackgroundScanRuns) {
   phone.Choose(0, 0, 1);
   ASSERT_TRUE(phone.WaitForScreen("BT is Testing, Please Wait!"));
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test Bluetooth"));
-  EXPECT_EQ(phone.CountLog("mmitest test scan begin"), 1);
+  EXPECT_EQ(phone.WaitForLogCount("mmitest test scan begin", 1), 1);
   EXPECT_EQ(phone.CountLog("mmitest test scan end"), 0);  // the background scan runs on
   ASSERT_TRUE(phone.program->WaitForLog("mmitest test scan end", bench::ItemLimit()));
 }

@@ -194,7 +194,7 @@ TEST(CameraCaptureTest, CaptureRestartsThePreviewEachTime) {
   EXPECT_EQ(Count(log, "init 0 720 960 4"), 3) << log;
   EXPECT_EQ(Count(log, "deinit"), 3) << log;
   EXPECT_EQ(Count(log, "close"), 1) << log;
-  EXPECT_EQ(phone.CountLog("switch to capture"), 2);
+  EXPECT_EQ(phone.WaitForLogCount("switch to capture", 2), 2);
 }
 
 TEST(CameraFrameTest, AFrameLargerThanTheScreenIsClipped) {

@@ -123,7 +123,7 @@ TEST(FingersorTest, RunsTheEntryPointsInOrderAndDecides) {
     }
     EXPECT_EQ(screen->FindText(last)->rgba, c.result == 1 ? kGreen : kRed);
     if (c.log != nullptr) {
-      EXPECT_GT(phone.CountLog(c.log), 0) << c.log;
+      EXPECT_TRUE(phone.WaitForLog(c.log)) << c.log;
     }
 
     // Leaving the list writes both images; the suggestion item is in the board one.
@@ -157,7 +157,7 @@ TEST(FingersorTest, OnlyTheStartButtonBeginsTheTest) {
     ASSERT_TRUE(phone.WaitForLog(std::string("ui_wait_button: mmitest ") + key.name + " solved"));
     ASSERT_TRUE(harness::WaitUntil(
         [&] { return phone.CountLog("ui_wait_button: mmitest waite key") > waits; },
-        harness::milliseconds(5000)));
+        harness::kPatience));
   }
   EXPECT_TRUE(Calls(phone).empty());
   phone.TouchNext();

@@ -15,6 +15,11 @@ constexpr int kFm = 18;
 constexpr const char* kHeadsetState = "/sys/class/switch/h2w/state";
 constexpr int kJackDevice = 2;  // after the key pad and the touch panel
 
+// The worker presses the result key a program second after the operator's
+// wait begins half a second in; a low rate keeps that margin (250 ms of real
+// time here) wider than a stall of the main thread on a loaded machine.
+constexpr double kClockRate = 2;
+
 const char kPowerUp[] = "powerup err=0 band=1 space=1 hilo=0 freq=875\n";
 const char kSeek[] = "seek err=0 band=1 space=1 hilo=0 dir=1 th=4 freq=875\n";
 
@@ -77,7 +82,7 @@ TEST(FmTest, TheStationFoundAndItsStrengthDecide) {
     SCOPED_TRACE(c.name);
     FmRun run(FmPhone(c.knobs));
     bench::Phone& phone = run.phone;
-    ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
+    ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
     ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
     EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), c.result);
     EXPECT_EQ(phone.root.ReadFile("/.sim/fm.log"), c.records);
@@ -91,7 +96,7 @@ TEST(FmTest, TheStationFoundAndItsStrengthDecide) {
 TEST(FmTest, WithoutAHeadsetItAsksForOneAndRefusesThePassKey) {
   FmRun run(FmPhone({}), {"0"});
   bench::Phone& phone = run.phone;
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
+  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
   ASSERT_TRUE(phone.WaitForScreen("Headset Uninsert!"));
   ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
   phone.program->PressKey(0, KEY_VOLUMEDOWN);  // the pass key: refused
@@ -106,13 +111,13 @@ TEST(FmTest, WithoutAHeadsetItAsksForOneAndRefusesThePassKey) {
   phone.root.AppendNodeValues(kHeadsetState, {"1"});
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
   EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), 1);
-  EXPECT_EQ(phone.CountLog("mmitest headset in"), 1);
+  EXPECT_EQ(phone.WaitForLogCount("mmitest headset in", 1), 1);
 }
 
 TEST(FmTest, TheOperatorFailsWhileTheHeadsetIsMissing) {
   FmRun run(FmPhone({}), {"0"});
   bench::Phone& phone = run.phone;
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
+  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
   ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
   phone.program->PressKey(0, KEY_POWER);
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
@@ -123,7 +128,7 @@ TEST(FmTest, TheOperatorFailsWhileTheHeadsetIsMissing) {
 TEST(FmTest, AFailedPowerUpLeavesTheDecisionToTheOperator) {
   FmRun run(FmPhone({"fm.powerup_fails = 1"}));
   bench::Phone& phone = run.phone;
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
+  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
   ASSERT_TRUE(phone.program->WaitForLog("fm power up failed.", bench::ItemLimit()));
   ASSERT_TRUE(phone.program->WaitForLog("mmitest open /dev/fm failed", bench::ItemLimit()));
   ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
@@ -144,7 +149,7 @@ TEST(FmTest, TheJackDeviceSignalsTheHeadset) {
   description.inputs.push_back(jack);
   FmRun run(description, {});
   bench::Phone& phone = run.phone;
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
+  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
   ASSERT_TRUE(phone.WaitForScreen("Please Reinsert the Headset!"));
   ASSERT_TRUE(phone.program->WaitForInputReaders(kJackDevice, 1));
   phone.program->SendEvent(kJackDevice, EV_SW, SW_HEADPHONE_INSERT, 1);
@@ -169,7 +174,7 @@ TEST(FmTest, AMissingJackDeviceFailsTheHeadsetCheck) {
     description.files["/vendor/etc/PCBA.conf"] += c.sensor_line;
     FmRun run(description, {});
     bench::Phone& phone = run.phone;
-    ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
+    ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
     ASSERT_TRUE(phone.program->WaitForLog("mmitest headset check failed", bench::ItemLimit()));
     if (c.fail_key) {
       EXPECT_NE(phone.LastScreenTitled("> Test FM")->FindText("qvtcphone-Jack"), nullptr);

@@ -157,6 +157,9 @@ TEST(GpsTest, ThePreTestOfTheSequenceReportsWhatTheReceiverSaw) {
     // The sequence closes the receiver after its report.
     ASSERT_TRUE(phone.program->WaitForLog("gpsClose: sGpsIntrfc->stop() ret=0",
                                           bench::ItemLimit()));
+    // The report's button wait empties the key queue when it begins.
+    ASSERT_TRUE(phone.WaitForLogAfter("gpsClose: sGpsIntrfc->stop() ret=0",
+                                      "ui_handle_button: mmitest waite key"));
     phone.Back();
     ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
                                           bench::ItemLimit()));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ constexpr int kHeadsetCase = 13;
 constexpr int kMediaKey = 226;
 constexpr int kJack = 2;       // input devices added after the key pad and touch panel
 constexpr int kHeadsetKey = 3;
+constexpr int kHeadsetKeyboard = 2;  // the "headset-keyboard" of HeadsetPhone
 const char kSwitchFile[] = "/sys/class/switch/h2w/state";
 
 harness::InputDeviceSpec KeyDevice(const std::string& name) {
@@ -50,6 +52,36 @@ bool ShowsAfter(bench::Phone& phone, Action action, const std::string& text) {
   phone.MarkScreen();
   action();
   return phone.WaitForScreen(text);
+}
+
+// Presses the headset key until the plug-in form counts press `count`. The
+// form listens for the key only while its key wait runs, so a press that comes
+// as it redraws the count is not seen: its wait then ends unanswered and
+// redraws the old count, and the key is pressed again.
+bool PressUntilCounted(bench::Phone& phone, int device, int count) {
+  const std::string counted = "Key pressed times:" + std::to_string(count);
+  const std::string before = "Key pressed times:" + std::to_string(count - 1);
+  auto deadline = std::chrono::steady_clock::now() + kLongWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::vector<harness::JournalFrame> frames = harness::ReadJournal(phone.root);
+    int marked = frames.empty() ? 0 : frames.back().number;
+    phone.program->PressKey(device, kMediaKey);
+    const char* next = nullptr;  // the first count a later frame shows
+    harness::WaitUntil(
+        [&] {
+          for (const harness::JournalFrame& frame : harness::ReadJournal(phone.root)) {
+            if (frame.number <= marked) continue;
+            if (frame.FindText(counted) != nullptr) next = counted.c_str();
+            else if (frame.FindText(before) != nullptr) next = before.c_str();
+            if (next != nullptr) return true;
+          }
+          return false;
+        },
+        kLongWait);
+    if (next == nullptr) return false;
+    if (next == counted.c_str()) return true;
+  }
+  return false;
 }
 
 // Switch file form.
@@ -173,9 +205,10 @@ TEST(HeadsetEventTest, AHeadsetWithoutMicrophoneThenRemoved) {
   items_test::StartOnlyItem(audio.phone);
   harness::PhoneProcess& program = *audio.phone.program;
   ASSERT_TRUE(program.WaitForInputReaders(kJack, 2, kLongWait));
+  // Plugged once the item's screen is up with its button bar.
+  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
   Plug(program, 1, 0);
   ASSERT_TRUE(Shows(audio.phone, "No Mic on Headset"));
-  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
   const harness::JournalEntry* no_mic =
       audio.phone.LastScreenTitled("> Test Headset")->FindText("No Mic on Headset");
   EXPECT_EQ(no_mic->rgba, 0xFF0000FFu);
@@ -216,11 +249,11 @@ TEST(HeadsetModuleTest, PassIsRefusedUntilFoundThenTwoPressesPass) {
   ASSERT_TRUE(Shows(audio.phone, "No Mic on Headset"));
   for (int presses = 1; presses <= 2; ++presses) {
     ASSERT_TRUE(Shows(audio.phone, "Key pressed times:" + std::to_string(presses - 1)));
-    program.PressKey(2, kMediaKey);
-    ASSERT_TRUE(Shows(audio.phone, "Key pressed times:" + std::to_string(presses)));
+    ASSERT_TRUE(PressUntilCounted(audio.phone, kHeadsetKeyboard, presses));
   }
   EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
-  EXPECT_EQ(audio.phone.CountLog("mmitest keyVD solved"), 1);  // the module form's own pass
+  // The module form's own pass.
+  EXPECT_EQ(audio.phone.WaitForLogCount("mmitest keyVD solved", 1), 1);
   EXPECT_TRUE(audio.phone.WaitForLog("unknown headset type 7"));
   std::string log = audio.ModuleLog();
   size_t on = log.find("fxtest_audio\tAT+AUDIONPILOOP=1,4,4\r\n");

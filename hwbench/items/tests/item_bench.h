@@ -26,6 +26,7 @@ inline void StartOnlyItem(bench::Phone& phone) {
 // returns the result byte of case `id` in the phone image.
 inline int ResultAfterLeaving(bench::Phone& phone, int id) {
   EXPECT_TRUE(phone.program->WaitForLog("Test Time:", kLongWait));
+  EXPECT_TRUE(phone.WaitForListAgain("> Phone Single Test Item"));
   phone.Back();
   EXPECT_TRUE(phone.program->WaitForLog("wholephonetest.txt pcba_phone = 0,len = 256", kLongWait));
   std::string image = phone.root.ReadFile(bench::kPhoneFile);

@@ -117,11 +117,13 @@ TEST(LedTest, BlinksBlueRedGreenInTurnUntilTheOperatorAnswers) {
   ASSERT_TRUE(bench::RunOnlyItem(phone));
   ASSERT_TRUE(phone.WaitForScreen("The LED is Flickering!"));
   ASSERT_TRUE(harness::WaitUntil([&] { return WriteLines(phone).size() >= 8; },
-                                 harness::milliseconds(20000)));
+                                 harness::kPatience));
   ASSERT_TRUE(phone.WaitForScreen("The Green LED is Blinking"));
   const harness::JournalFrame* screen = phone.LastScreenWith("The Green LED is Blinking");
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->FindText("The Green LED is Blinking")->rgba, 0x00FF00FFu);
+  // The worker blinks while the item's button wait is still to begin.
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.program->PressKey(kKeypad, KEY_POWER);
   ASSERT_TRUE(bench::LeaveList(phone));
   std::vector<std::string> lines = WriteLines(phone);
@@ -145,6 +147,7 @@ TEST(LedTest, MissingLedsAreLoggedAndTheOperatorStillDecides) {
   EXPECT_TRUE(phone.WaitForLog("open /sys/class/leds/blue/brightness failed"));
   EXPECT_TRUE(phone.WaitForLog("write /sys/class/leds/red/brightness failed"));
   ASSERT_TRUE(phone.WaitForScreen("The Red LED is Blinking"));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
   ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(bench::ResultOf(phone, kLedCase), 1);

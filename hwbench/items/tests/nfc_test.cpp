@@ -61,9 +61,9 @@ TEST(NfcTest, AWorkingControllerFindsATypeTwoTag) {
   EnterNfc(phone);
   ASSERT_TRUE(phone.WaitForScreen("Test Pass!"));
   EXPECT_EQ(Lines(phone.root.SimPath("sec_nfc.log")), kDeviceFrames);
-  EXPECT_GT(phone.CountLog("F/W version: 1.2.266"), 0);           // from the device
-  EXPECT_GT(phone.CountLog("check_nfc: done! close device."), 0);
-  EXPECT_GT(phone.CountLog("check_nfc_hal: F/W version: 2.1.772"), 0);  // from the module
+  EXPECT_TRUE(phone.WaitForLog("F/W version: 1.2.266"));           // from the device
+  EXPECT_TRUE(phone.WaitForLog("check_nfc: done! close device."));
+  EXPECT_TRUE(phone.WaitForLog("check_nfc_hal: F/W version: 2.1.772"));  // from the module
   const std::vector<std::string> hal = Lines(phone.root.SimPath("nfc_hal.log"));
   const std::vector<std::string> expected = {
       "open",
@@ -140,7 +140,7 @@ TEST(NfcTest, EachTagKindHasItsTextAndResult) {
     EXPECT_LT(text->y, screen->FindText(last)->y);
     EXPECT_EQ(screen->FindText(last)->rgba, c.result == 1 ? kGreen : kRed);
     if (c.log != nullptr) {
-      EXPECT_GT(phone.CountLog(c.log), 0) << c.log;
+      EXPECT_TRUE(phone.WaitForLog(c.log)) << c.log;
     }
     EXPECT_EQ(StoredResult(phone), c.result);
   }
@@ -226,7 +226,7 @@ TEST(NfcTest, AResetNotificationDuringOpenReplacesTheResetCommand) {
   Phone phone(NfcPhone({"nfc_hal.open = reset"}));
   EnterNfc(phone);
   ASSERT_TRUE(phone.WaitForScreen("Test Pass!"));
-  EXPECT_GT(phone.CountLog("check_nfc_hal: HAL reset nfc device during open."), 0);
+  EXPECT_TRUE(phone.WaitForLog("check_nfc_hal: HAL reset nfc device during open."));
   std::vector<std::string> hal = Lines(phone.root.SimPath("nfc_hal.log"));
   ASSERT_GE(hal.size(), 2u);
   EXPECT_EQ(hal[0], "open");

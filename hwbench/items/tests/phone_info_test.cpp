@@ -65,7 +65,7 @@ class InfoPhone {
     phone.MarkScreen();
     phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
     return harness::WaitUntil([&] { return phone.CountLog("mmitest waite key") > waits; },
-                              harness::milliseconds(10000));
+                              harness::kPatience);
   }
 
   Phone phone;
@@ -357,7 +357,7 @@ TEST(MacTest, ARandomAddressIsStoredOnceAndKept) {
   ASSERT_TRUE(harness::WaitUntil(
       [&] { return info.phone.CountLog("test_phone_info_show: exist") == 1 &&
                    info.phone.CountLog("ui_wait_button: mmitest waite key") >= 2; },
-      harness::milliseconds(10000)));
+      harness::kPatience));
   std::vector<Shown> texts = ScreenTexts(info.phone, "> Phone Info Test");
   ASSERT_GE(texts.size(), 10u);
   EXPECT_EQ(texts[7].text, first_bt);
@@ -515,7 +515,7 @@ TEST(VersionTest, ShowsTheVersionsUntilBack) {
   info.phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
   ASSERT_TRUE(harness::WaitUntil(
       [&] { return info.phone.CountLog("mmitest waite key") > waits; },
-      harness::milliseconds(10000)));
+      harness::kPatience));
   info.phone.Back();
   EXPECT_TRUE(info.phone.WaitForLog("mmitest keyP solved"));
   EXPECT_TRUE(info.phone.WaitForTitle("> Phone Information"));

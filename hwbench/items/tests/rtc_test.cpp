@@ -14,6 +14,7 @@ using bench::Phone;
 constexpr int kRtcCase = 24;
 // 2023-11-14 22:13:20 UTC.
 constexpr const char* kClockStart = "rtc.time = 1700000000";
+constexpr double kClockRate = 2;
 
 struct RtcCase {
   const char* name;
@@ -33,11 +34,12 @@ TEST_P(RtcTest, MeasuresThreeSecondChanges) {
   description.config_lines.push_back(c.knob);
   if (c.device) description.files["/dev/rtc0"] = "";
   Phone phone(description);
-  // A slow fast clock: the pass window is a fraction of a program second wide.
-  phone.Start(4);
+  // A slow fast clock: the pass window reaches half a program second past the
+  // third change of a right clock, 250 ms of real time here.
+  phone.Start(kClockRate);
   ASSERT_TRUE(bench::RunOnlyItem(phone));
   const char* shown = c.result == 1 ? "Test Pass!" : "Test Fail!";
-  ASSERT_TRUE(phone.program->WaitForScreenText(shown, harness::milliseconds(20000)));
+  ASSERT_TRUE(phone.program->WaitForScreenText(shown, harness::kPatience));
   if (c.logged) {
     EXPECT_TRUE(phone.WaitForLog(c.logged));
   }
@@ -63,9 +65,9 @@ TEST(RtcTest, ShowsTheClocksDateAndTime) {
   description.config_lines.push_back(kClockStart);
   description.files["/dev/rtc0"] = "";
   Phone phone(description);
-  phone.Start(4);
+  phone.Start(kClockRate);
   ASSERT_TRUE(bench::RunOnlyItem(phone));
-  ASSERT_TRUE(phone.program->WaitForScreenText("Test Pass!", harness::milliseconds(20000)));
+  ASSERT_TRUE(phone.program->WaitForScreenText("Test Pass!", harness::kPatience));
   const harness::JournalFrame* screen = phone.LastScreenWith("Test Pass!");
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->FindText("Data:2023/11/14"), nullptr);

@@ -158,7 +158,7 @@ TEST(SensorServiceTest, MissingServiceFailsToOpenAndRecordsNothing) {
   ASSERT_TRUE(b.WaitForListAgain("> Phone Single Test Item", 1));
   b.Run(1, 2);
   ASSERT_TRUE(b.WaitForLog("mmitest casetime psensor is"));
-  EXPECT_EQ(b.phone.CountLog("Cannot connect to ISensors hidl service!"), 2);
+  EXPECT_EQ(b.phone.WaitForLogCount("Cannot connect to ISensors hidl service!", 2), 2);
   EXPECT_EQ(b.ResultAfterLeaving(kAccId), 0);
   EXPECT_EQ(static_cast<unsigned char>(b.phone.root.ReadFile(bench::kPhoneFile)[4 * kPressureId + 3]),
             0);
@@ -227,7 +227,7 @@ TEST(MagneticTest, NoDataFailsByItselfAndLeavesNothingBehind) {
   ASSERT_TRUE(b.WaitForListAgain("> Phone Single Test Item", 1));
   b.Run(0, 2);
   ASSERT_TRUE(b.WaitForLog("mmitest casetime asensor is"));
-  EXPECT_EQ(b.phone.CountLog("mmitest keyP solved"), 1);
+  EXPECT_EQ(b.phone.WaitForLogCount("mmitest keyP solved", 1), 1);
   EXPECT_EQ(b.ResultAfterLeaving(kMagId), 2);
   EXPECT_EQ(static_cast<unsigned char>(b.phone.root.ReadFile(bench::kPhoneFile)[4 * kAccId + 3]),
             1);

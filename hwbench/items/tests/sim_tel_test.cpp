@@ -65,7 +65,7 @@ class ModemPhone {
   bool WaitForCommand(const std::string& port, const std::string& command, int times = 1,
                       Clock::time_point* when = nullptr) {
     bool seen = harness::WaitUntil([&] { return Count(port, command) >= times; },
-                                   harness::milliseconds(20000));
+                                   harness::kPatience);
     if (when != nullptr) *when = Clock::now();
     return seen;
   }
@@ -116,7 +116,7 @@ int StoredResult(Phone& phone, const char* file, int id) {
         phone.Back();
         return phone.program->WaitForLog("back to father Menu", harness::milliseconds(300));
       },
-      harness::milliseconds(20000)));
+      harness::kPatience));
   EXPECT_TRUE(phone.WaitForLog(std::string(file) + " pcba_phone"));
   std::string image = phone.root.ReadFile(file);
   return image.size() == 256 ? image[4 * id + 3] : -1;
@@ -215,8 +215,8 @@ TEST(SimTest, ThePreTestReportsAtTheEndOfAnAutomaticSequence) {
     ASSERT_TRUE(phone.WaitForLog("modem_init_func: s_modem_conf = 2"));
     phone.ChooseRoot(bench::kBoardAuto);
     ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
-    EXPECT_GT(phone.CountLog("PCBA_auto_all_test: mmitest break, id=15"), 0);
-    EXPECT_GT(phone.CountLog("test_sim_pretest: mmitest get sim1, state="), 0);
+    EXPECT_TRUE(phone.WaitForLog("PCBA_auto_all_test: mmitest break, id=15"));
+    EXPECT_TRUE(phone.WaitForLog("test_sim_pretest: mmitest get sim1, state="));
     const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
     ASSERT_NE(report, nullptr);
     const harness::JournalEntry* row = report->FindText(c.row);
@@ -278,7 +278,7 @@ TEST(TelTest, StartsTheStackInTestModeThenCallsAndHangsUp) {
         c.dial,      "AT+SSAM=1", "ATH",       "AT",
     };
     EXPECT_EQ(modem.Commands(kTelPort), expected);
-    EXPECT_GT(phone.CountLog("test_tel_start: tel send at return: 0"), 0);
+    EXPECT_TRUE(phone.WaitForLog("test_tel_start: tel send at return: 0"));
     const harness::JournalFrame* screen = phone.LastScreenWith("Be Calling...");
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen->FindText("Please Pay Attention to the Voice!"), nullptr);
@@ -307,7 +307,7 @@ TEST(TelTest, WaitsForRegistrationWithItsPauses) {
   EXPECT_GE(test_mode - stack, at_least(3));
   EXPECT_GE(second_poll - first_poll, at_least(2));
   EXPECT_EQ(modem.Count(kTelPort, "ATD112@1,#;"), 0);
-  EXPECT_GT(phone.CountLog("test_tel_start: get ps state=2"), 0);
+  EXPECT_TRUE(phone.WaitForLog("test_tel_start: get ps state=2"));
 
   modem.RestartModem("");  // registered from now on
   ASSERT_TRUE(phone.WaitForScreen("Be Calling..."));
@@ -344,7 +344,7 @@ TEST(TelTest, FailuresOfTheStackTheRegistrationAndTheDialFail) {
     phone.ChooseRoot(bench::kProposed);
     ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
     phone.Choose(0, 0, 1);
-    ASSERT_TRUE(phone.program->WaitForLog(c.log, harness::milliseconds(20000))) << c.log;
+    ASSERT_TRUE(phone.program->WaitForLog(c.log, harness::kPatience)) << c.log;
     ASSERT_TRUE(phone.WaitForScreen(c.screen));
     const harness::JournalFrame* screen = phone.LastScreenWith(c.screen);
     ASSERT_NE(screen, nullptr);

@@ -93,7 +93,7 @@ TEST(TouchGridTest, PassesWithTheTwentyEighthRectangle) {
   EXPECT_TRUE(phone.WaitForLog("mmitest KEY_VOLUMEDOWN solved"));
   ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(bench::ResultOf(phone, kTpCase), 1);
-  EXPECT_EQ(phone.CountLog(" drawed, rect_cnt="), 28);
+  EXPECT_EQ(phone.WaitForLogCount(" drawed, rect_cnt=", 28), 28);
 }
 
 struct HitCase {
@@ -112,16 +112,17 @@ TEST_P(TouchHitTest, CountsOnlyRectanglesHit) {
   Tap(phone, c.start);
   for (const Point& p : c.taps) Tap(phone, p);
   ASSERT_TRUE(phone.WaitForLog(Location(c.taps.back())));
+  // The operator can still fail the test.
+  phone.program->PressKey(kKeypad, KEY_POWER);
+  ASSERT_TRUE(bench::LeaveList(phone));
+  EXPECT_EQ(bench::ResultOf(phone, kTpCase), 2);
+  // The worker logs a rectangle after the point that hit it; it has ended now.
   std::vector<std::string> drawn;
   for (const std::string& line : host::SplitLines(phone.root.LogText())) {
     size_t at = line.find(" drawed, rect_cnt=");
     if (at != std::string::npos) drawn.push_back(line.substr(line.rfind(' ', at - 1) + 1));
   }
   EXPECT_EQ(drawn, c.drawn);
-  // The operator can still fail the test.
-  phone.program->PressKey(kKeypad, KEY_POWER);
-  ASSERT_TRUE(bench::LeaveList(phone));
-  EXPECT_EQ(bench::ResultOf(phone, kTpCase), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,8 +64,8 @@ TEST(WifiTest, AccessPointsFoundPassAfterTheCommandSequence) {
   size_t insmod = shell.find("insmod /lib/modules/qvtcwl_ng.ko\n");
   ASSERT_NE(insmod, std::string::npos);
   EXPECT_NE(shell.find("rmmod /lib/modules/qvtcwl_ng.ko\n", insmod), std::string::npos);
-  EXPECT_EQ(phone.CountLog("sAPNum = 2;"), 1);
-  EXPECT_EQ(phone.CountLog("wificlose ret=0"), 1);
+  EXPECT_EQ(phone.WaitForLogCount("sAPNum = 2;", 1), 1);
+  EXPECT_EQ(phone.WaitForLogCount("wificlose ret=0", 1), 1);
 
   const harness::JournalFrame* screen = phone.LastScreenTitled("> Test WiFi");
   ASSERT_NE(screen, nullptr);
@@ -102,7 +102,7 @@ TEST(WifiTest, TheScanDecidesTheResult) {
     SCOPED_TRACE(c.name);
     bench::Phone phone(WifiPhone(c.aps));
     EXPECT_EQ(RunItem(phone), c.result);
-    EXPECT_EQ(phone.CountLog(c.count), 1);
+    EXPECT_EQ(phone.WaitForLogCount(c.count, 1), 1);
     const harness::JournalFrame* screen = phone.LastScreenTitled("> Test WiFi");
     ASSERT_NE(screen, nullptr);
     int shown = 0;
@@ -117,7 +117,7 @@ TEST(WifiTest, TheScanDecidesTheResult) {
   // An ssid longer than the record is cut to it.
   bench::Phone phone(WifiPhone(ApLine(7, std::string(300, 's'))));
   EXPECT_EQ(RunItem(phone), 1);
-  EXPECT_EQ(phone.CountLog("ssid=" + std::string(63, 's') + "\n"), 1);
+  EXPECT_EQ(phone.WaitForLogCount("ssid=" + std::string(63, 's') + "\n", 1), 1);
 }
 
 TEST(WifiTest, TheControlPathFollowsTheSupplicantFolder) {
@@ -136,7 +136,7 @@ TEST(WifiTest, TheControlPathFollowsTheSupplicantFolder) {
     if (c.folder) description.files["/data/system/wpa_supplicant/.keep"] = "";
     bench::Phone phone(description);
     EXPECT_EQ(RunItem(phone), 1);
-    EXPECT_EQ(phone.CountLog(std::string("control path ") + c.path), 1);
+    EXPECT_EQ(phone.WaitForLogCount(std::string("control path ") + c.path, 1), 1);
     EXPECT_NE(phone.root.ReadFile("/.sim/supplicant.log").find(std::string("listen ") + c.path),
               std::string::npos);
   }
@@ -145,7 +145,7 @@ TEST(WifiTest, TheControlPathFollowsTheSupplicantFolder) {
   description.properties["wifi.interface"] = "wlan0";
   bench::Phone phone(description);
   EXPECT_EQ(RunItem(phone), 1);
-  EXPECT_EQ(phone.CountLog("control path @android:wpa_wlan0"), 1);
+  EXPECT_EQ(phone.WaitForLogCount("control path @android:wpa_wlan0", 1), 1);
 }
 
 TEST(WifiTest, FaultsOfTheDriverTheSupplicantAndItsRepliesFail) {
@@ -185,7 +185,7 @@ TEST(WifiTest, FaultsOfTheDriverTheSupplicantAndItsRepliesFail) {
   description.files["/.sim/shell.fail"] = "insmod\n";
   bench::Phone phone(description);
   EXPECT_EQ(RunItem(phone), 2);
-  EXPECT_EQ(phone.CountLog("load wifi driver failed"), 1);
+  EXPECT_EQ(phone.WaitForLogCount("load wifi driver failed", 1), 1);
   // Only the clean-up's stop reached the supplicant.
   EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"), "stop\n");
 }
@@ -215,8 +215,8 @@ TEST(WifiTest, TheConfigurationIsCopiedFromTheTemplate) {
   bare.files.erase(kTemplate);
   bench::Phone none(bare);
   EXPECT_EQ(RunItem(none), 2);
-  EXPECT_EQ(none.CountLog("Cannot open \"/vendor/etc/wifi/wpa_supplicant.conf\""), 1);
-  EXPECT_EQ(none.CountLog("Wi-Fi will not be enabled"), 1);
+  EXPECT_EQ(none.WaitForLogCount("Cannot open \"/vendor/etc/wifi/wpa_supplicant.conf\"", 1), 1);
+  EXPECT_EQ(none.WaitForLogCount("Wi-Fi will not be enabled", 1), 1);
   EXPECT_FALSE(none.root.Exists(kConfig));
 }
 
@@ -252,7 +252,7 @@ TEST(WifiTest, ThePreTestReportsTheBackgroundScan) {
     ASSERT_NE(report, nullptr);
     EXPECT_NE(report->FindText(c.report), nullptr);
     // The pre-test stopped the supplicant and removed the driver.
-    EXPECT_EQ(phone.CountLog("wificlose ret=0"), 1);
+    EXPECT_EQ(phone.WaitForLogCount("wificlose ret=0", 1), 1);
     phone.Back();
     ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
                                           bench::ItemLimit()));

@@ -119,7 +119,9 @@ TEST(ModemWaitTest, WaitsForModemAliveAndSurvivesAPeerThatCloses) {
       harness::kPatience));
   EXPECT_EQ(phone.CountLog("mmitest start ui_init!!"), 0);
   // Each new connection starts with the same announcement.
-  EXPECT_EQ(phone.CountLog("detect_modem_control: try to connect socket control_modem..."), 2);
+  EXPECT_EQ(
+      phone.WaitForLogCount("detect_modem_control: try to connect socket control_modem...", 2),
+      2);
 
   control.Say("state: Modem Alive\n");
   ASSERT_TRUE(phone.WaitForRootMenu());

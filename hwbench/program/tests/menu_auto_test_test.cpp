@@ -118,8 +118,8 @@ TEST(AutoTestTest, RetestRunsTheFailedItemsFromTheFirstEntry) {
     phone.TouchNext();
     ASSERT_TRUE(phone.WaitForLog(std::string(s.name) + ": mmitest retest fail cases!"));
     ASSERT_TRUE(phone.WaitForLog(std::string(s.file) + " pcba_phone"));
-    EXPECT_EQ(phone.CountLog(s.first), 2);
-    EXPECT_EQ(phone.CountLog("test_key_start: mmitest key_count = 0"), 1);
+    EXPECT_EQ(phone.WaitForLogCount(s.first, 2), 2);
+    EXPECT_EQ(phone.WaitForLogCount("test_key_start: mmitest key_count = 0", 1), 1);
   }
 }
 

@@ -108,9 +108,12 @@ TEST_P(SupportedListTest, ShowsTheSupportedItemsInTableOrder) {
   EXPECT_EQ(ListRows(phone, bench::kPhoneSingle, "> Phone Single Test Item"), c.phone);
   EXPECT_EQ(ListRows(phone, bench::kBoardSingle, "> Board Single Test Item"), c.board);
   EXPECT_EQ(ListRows(phone, bench::kProposed, "> Proposed Items"), c.suggestion);
-  EXPECT_EQ(phone.CountLog("phone test supported: "), static_cast<int>(c.phone.size()));
-  EXPECT_EQ(phone.CountLog("PCBA test supported: "), static_cast<int>(c.board.size()));
-  EXPECT_EQ(phone.CountLog("suggest test supported: "), static_cast<int>(c.suggestion.size()));
+  const int phone_rows = static_cast<int>(c.phone.size());
+  EXPECT_EQ(phone.WaitForLogCount("phone test supported: ", phone_rows), phone_rows);
+  const int board_rows = static_cast<int>(c.board.size());
+  EXPECT_EQ(phone.WaitForLogCount("PCBA test supported: ", board_rows), board_rows);
+  const int suggestion_rows = static_cast<int>(c.suggestion.size());
+  EXPECT_EQ(phone.WaitForLogCount("suggest test supported: ", suggestion_rows), suggestion_rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +148,7 @@ TEST(SingleTestListTest, RunsTheChosenItemAndTimesIt) {
   ASSERT_TRUE(phone.WaitForLog("show_pcba_test_menu: ********* > Test Key Test Time: "));
   EXPECT_TRUE(phone.WaitForLog("show_pcba_test_menu: enter function:> Test Key"));
   // The list comes back once the key queue was emptied behind the test.
-  phone.MarkScreen();
-  ASSERT_TRUE(phone.WaitForTitle("> Board Single Test Item"));
+  ASSERT_TRUE(phone.WaitForListAgain("> Board Single Test Item"));
   phone.Back();
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(phone.root.ReadFile(bench::kBoardFile),

@@ -30,7 +30,7 @@ TEST(RebootTest, RebootsNormally) {
   phone.Start();
   phone.ChooseRoot(bench::kReboot);
   ExpectRebooted(phone, "cmd=0xDEAD0003 reason=normal\n");
-  EXPECT_EQ(phone.CountLog("phone_reboot: ==== phone_reboot enter ===="), 1);
+  EXPECT_EQ(phone.WaitForLogCount("phone_reboot: ==== phone_reboot enter ====", 1), 1);
   EXPECT_FALSE(phone.root.Exists("/cache/recovery/command"));
 }
 

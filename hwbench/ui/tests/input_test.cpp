@@ -10,6 +10,7 @@
 
 #include "config/parse_config.h"
 #include "testing/ui_fixture.h"
+#include "ui/key_queue.h"
 #include "ui/menu_types.h"
 #include "ui/ui.h"
 
@@ -223,17 +224,24 @@ TEST_F(InputTest, TrackballMotionQueuesUpAndDown) {
   for (const TrackballCase& c : cases) EXPECT_EQ(Fact(c.what), c.keys) << c.what;
 }
 
+bool HeadsetWaitArmed() {
+  pthread_mutex_lock(&key_queue_lock);
+  bool armed = headset_key_wait != 0;
+  pthread_mutex_unlock(&key_queue_lock);
+  return armed;
+}
+
 TEST_F(InputTest, HeadsetKeyIsCaughtByItsWaitAndQueuedOtherwise) {
   ASSERT_EQ(RunOnPhone([&] {
               host::SetClockRate(200);
               ui_init();
               Press(0, KEY_MEDIA);
               RecordFact("no wait", QueuedKeys(*this, 0));
-              // The wait lasts a second: half a second here, room for the press
-              // even on a loaded machine.
-              host::SetClockRate(2);
+              // The press comes once the wait is armed; the wait lasts a second,
+              // room for the press to arrive even on a loaded machine.
+              host::SetClockRate(1);
               std::thread hands([&] {
-                PauseReal(5);
+                for (int i = 0; i < kPatienceMs && !HeadsetWaitArmed(); i++) PauseReal(1);
                 Press(0, KEY_MEDIA);
               });
               RecordFact("pressed in the wait", wait_headset_key());
