@@ -1,6 +1,7 @@
 #include "harness/screen_reader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "sim_files.h"
@@ -21,7 +22,8 @@ bool ParseEntry(const std::string& line, JournalEntry* entry) {
   } else {
     return false;
   }
-  entry->rgba = static_cast<unsigned>(std::stoul(colour.substr(1), nullptr, 16));
+  if (colour.size() < 2 || colour[0] != '#') return false;
+  entry->rgba = static_cast<unsigned>(std::strtoul(colour.c_str() + 1, nullptr, 16));
   return true;
 }
 
@@ -36,7 +38,11 @@ const JournalEntry* JournalFrame::FindText(std::string_view text) const {
 
 std::vector<JournalFrame> ReadJournal(const PhoneRoot& root) {
   std::vector<JournalFrame> frames;
-  std::istringstream in(host::ReadHostFile(root.SimPath("screen/journal.txt")));
+  // The program may be writing the journal as it is read: only whole lines count.
+  std::string text = host::ReadHostFile(root.SimPath("screen/journal.txt"));
+  size_t whole = text.rfind('\n');
+  text.resize(whole == std::string::npos ? 0 : whole + 1);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("frame ", 0) == 0) {

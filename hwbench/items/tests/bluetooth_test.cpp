@@ -174,6 +174,8 @@ TEST(BluetoothTest, ThePreTestReportsTheBackgroundScan) {
     const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
     ASSERT_NE(report, nullptr);
     EXPECT_NE(report->FindText(c.report), nullptr);
+    // The report's own button wait empties the queue first: answer after it began.
+    ASSERT_TRUE(phone.WaitForLogAfter("********* > Test FM Test Time: ", "mmitest waite key"));
     phone.Back();
     ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
                                           bench::ItemLimit()));

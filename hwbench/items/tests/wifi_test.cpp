@@ -253,6 +253,8 @@ TEST(WifiTest, ThePreTestReportsTheBackgroundScan) {
     EXPECT_NE(report->FindText(c.report), nullptr);
     // The pre-test stopped the supplicant and removed the driver.
     EXPECT_EQ(phone.WaitForLogCount("wificlose ret=0", 1), 1);
+    // The report's own button wait empties the queue first: answer after it began.
+    ASSERT_TRUE(phone.WaitForLogAfter("********* > Test FM Test Time: ", "mmitest waite key"));
     phone.Back();
     ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
                                           bench::ItemLimit()));
