@@ -132,28 +132,6 @@ bool FindChildRun(std::string_view element_bytes, size_t* run_begin, size_t* run
   return true;
 }
 
-// The serialized UpdateRuleInput of an element, given as its serialization, and
-// of the model: the two fields written as protobuf writes them.
-void WriteRuleInput(std::string_view element_bytes, const Model& model, size_t model_size,
-                    std::string* bytes) {
-  const size_t element_head =
-      WireFormatLite::TagSize(kRuleInputElementField, WireFormatLite::TYPE_MESSAGE) +
-      WireFormatLite::LengthDelimitedSize(element_bytes.size()) - element_bytes.size();
-  bytes->clear();
-  bytes->resize(element_head + element_bytes.size() +
-                WireFormatLite::TagSize(kRuleInputDataField, WireFormatLite::TYPE_MESSAGE) +
-                WireFormatLite::LengthDelimitedSize(model_size));
-  uint8_t* out = reinterpret_cast<uint8_t*>(&(*bytes)[0]);
-  out = WireFormatLite::WriteTagToArray(kRuleInputElementField,
-                                        WireFormatLite::WIRETYPE_LENGTH_DELIMITED, out);
-  out = google::protobuf::io::CodedOutputStream::WriteVarint32ToArray(
-      static_cast<uint32_t>(element_bytes.size()), out);
-  if (!element_bytes.empty()) std::memcpy(out, element_bytes.data(), element_bytes.size());
-  out += element_bytes.size();
-  // The model's size was just computed, so its cached sizes are current.
-  WireFormatLite::WriteMessageToArray(kRuleInputDataField, model, out);
-}
-
 }  // namespace
 
 std::vector<std::string> SplitClassNames(std::string_view class_names) {
@@ -173,12 +151,9 @@ std::vector<std::string> SplitClassNames(std::string_view class_names) {
 ElementTree::ElementTree(Model* model, Element* element, std::shared_ptr<ByteBudget> budget,
                          std::shared_ptr<const RetainedBytes> owner, std::string_view bytes,
                          bool reparses)
-    : model_(model),
-      element_(element),
-      budget_(std::move(budget)),
-      bytes_owner_(std::move(owner)),
-      bytes_(bytes),
-      reparses_(reparses) {}
+    : model_(model), element_(element), budget_(std::move(budget)), reparses_(reparses) {
+  if (owner) TakeBytes(std::move(owner), bytes);
+}
 
 ElementTree::~ElementTree() = default;
 
@@ -212,57 +187,83 @@ std::unique_ptr<Tree> ElementTree::GetChild(int32_t index) const {
 
   std::shared_ptr<const RetainedBytes> owner;
   std::string_view child_bytes;
-  if (unchanged && bytes_owner_) {
+  if (unchanged && HasBytes()) {
     if (child_bytes_.empty()) {
       size_t pos = 0;
       Record record;
-      while (pos < bytes_.size() && NextRecord(bytes_, &pos, &record)) {
-        if (IsChildRecord(record)) {
-          child_bytes_.emplace_back(record.payload_begin, record.end - record.payload_begin);
-        }
+      while (pos < children_bytes_.size() && NextRecord(children_bytes_, &pos, &record)) {
+        child_bytes_.emplace_back(record.payload_begin, record.end - record.payload_begin);
       }
     }
     if (child_bytes_.size() == count) {
       owner = bytes_owner_;
-      child_bytes = bytes_.substr(child_bytes_[at].first, child_bytes_[at].second);
+      child_bytes = children_bytes_.substr(child_bytes_[at].first, child_bytes_[at].second);
     }
   }
   // The walk takes children in order: after the last one this node's bytes
   // serve nobody.
-  if (at + 1 == count) bytes_owner_.reset();
+  if (at + 1 == count) {
+    bytes_owner_.reset();
+    children_bytes_ = std::string_view();
+    child_bytes_.clear();
+  }
   return std::unique_ptr<Tree>(new ElementTree(model_, element_->mutable_child_elements(index),
                                                budget_, std::move(owner), child_bytes,
                                                unchanged && reparses_));
 }
 
-void ElementTree::KeepBytes(std::string bytes) {
+void ElementTree::TakeBytes(std::shared_ptr<const RetainedBytes> owner, std::string_view bytes) {
+  size_t run_begin = 0;
+  size_t run_end = 0;
   ForgetBytes();
-  if (!budget_) budget_ = std::make_shared<ByteBudget>();
-  if (budget_->limit == 0) budget_->limit = kBudgetFactor * bytes.size() + kBudgetAllowance;
-  if (budget_->retained + bytes.size() > budget_->limit) return;
-  auto kept = std::make_shared<const RetainedBytes>(std::move(bytes), budget_);
-  bytes_ = kept->bytes;
-  bytes_owner_ = std::move(kept);
+  if (!FindChildRun(bytes, &run_begin, &run_end)) return;
+  own_fields_.assign(bytes.data(), run_begin);
+  own_fields_.append(bytes.data() + run_end, bytes.size() - run_end);
+  children_at_ = run_begin;
+  children_bytes_ = bytes.substr(run_begin, run_end - run_begin);
+  bytes_owner_ = std::move(owner);
 }
 
 void ElementTree::ForgetBytes() {
   bytes_owner_.reset();
-  bytes_ = std::string_view();
+  own_fields_.clear();
+  children_at_ = 0;
+  children_bytes_ = std::string_view();
   child_bytes_.clear();
   children_out_.clear();
+}
+
+// The serialized UpdateRuleInput of the node's bytes and the model: the two
+// fields written as protobuf writes them.
+void ElementTree::WriteRuleInput(size_t model_size, std::string* input) const {
+  const size_t element_size = own_fields_.size() + children_bytes_.size();
+  input->clear();
+  input->resize(WireFormatLite::TagSize(kRuleInputElementField, WireFormatLite::TYPE_MESSAGE) +
+                WireFormatLite::LengthDelimitedSize(element_size) +
+                WireFormatLite::TagSize(kRuleInputDataField, WireFormatLite::TYPE_MESSAGE) +
+                WireFormatLite::LengthDelimitedSize(model_size));
+  uint8_t* out = reinterpret_cast<uint8_t*>(&(*input)[0]);
+  out = WireFormatLite::WriteTagToArray(kRuleInputElementField,
+                                        WireFormatLite::WIRETYPE_LENGTH_DELIMITED, out);
+  out = google::protobuf::io::CodedOutputStream::WriteVarint32ToArray(
+      static_cast<uint32_t>(element_size), out);
+  const auto put = [&out](const char* data, size_t size) {
+    if (size > 0) std::memcpy(out, data, size);
+    out += size;
+  };
+  put(own_fields_.data(), children_at_);
+  put(children_bytes_.data(), children_bytes_.size());
+  put(own_fields_.data() + children_at_, own_fields_.size() - children_at_);
+  // The model's size was just computed, so its cached sizes are current.
+  WireFormatLite::WriteMessageToArray(kRuleInputDataField, *model_, out);
 }
 
 // The output replaces the node. When its child fields are byte for byte the
 // node's current children, only the other fields are parsed and the children
 // stay; the node then reads exactly as if the whole output had been parsed.
 // False when that does not hold: the caller parses the whole output.
-bool ElementTree::KeepChildren(std::string_view element_bytes, const std::string& output) {
-  size_t run_begin = 0;
-  size_t run_end = 0;
-  if (!FindChildRun(element_bytes, &run_begin, &run_end)) return false;
-  const std::string_view run = element_bytes.substr(run_begin, run_end - run_begin);
-
-  // The output without its child fields, and a check that they match the run.
+bool ElementTree::KeepChildren(const std::string& output) {
+  // The output without its child fields, and a check that they match.
   std::string others;
   size_t matched = 0;
   size_t copied_to = 0;
@@ -273,49 +274,48 @@ bool ElementTree::KeepChildren(std::string_view element_bytes, const std::string
     if (record.field == kChildElementsField && !IsChildRecord(record)) return false;
     if (!IsChildRecord(record)) continue;
     const size_t size = record.end - record.begin;
-    if (size > run.size() - matched ||
-        std::memcmp(output.data() + record.begin, run.data() + matched, size) != 0) {
+    if (size > children_bytes_.size() - matched ||
+        std::memcmp(output.data() + record.begin, children_bytes_.data() + matched, size) != 0) {
       return false;
     }
     matched += size;
     others.append(output, copied_to, record.begin - copied_to);
     copied_to = record.end;
   }
-  if (matched != run.size()) return false;
+  if (matched != children_bytes_.size()) return false;
   const bool whole_output = copied_to == 0;
   if (!whole_output) others.append(output, copied_to, std::string::npos);
 
   google::protobuf::RepeatedPtrField<Element> children;
   children.Swap(element_->mutable_child_elements());
-  const std::string& fields = whole_output ? output : others;
-  if (!element_->ParseFromString(fields)) return false;
+  if (!element_->ParseFromString(whole_output ? output : others)) return false;
 
-  // The node's new serialization: its own fields with the children's bytes
-  // where protobuf writes them, after the type and the properties.
-  std::string own = element_->SerializeAsString();
+  // The node's own fields as protobuf writes them; the children go after the
+  // type and the properties.
+  own_fields_ = element_->SerializeAsString();
   element_->mutable_child_elements()->Swap(&children);
-  size_t split = 0;
+  children_at_ = 0;
   if (element_->has_type()) {
-    split += WireFormatLite::TagSize(Element::kTypeFieldNumber, WireFormatLite::TYPE_MESSAGE) +
-             WireFormatLite::LengthDelimitedSize(element_->type().GetCachedSize());
+    children_at_ +=
+        WireFormatLite::TagSize(Element::kTypeFieldNumber, WireFormatLite::TYPE_MESSAGE) +
+        WireFormatLite::LengthDelimitedSize(element_->type().GetCachedSize());
   }
   if (element_->has_properties()) {
-    split +=
+    children_at_ +=
         WireFormatLite::TagSize(Element::kPropertiesFieldNumber, WireFormatLite::TYPE_MESSAGE) +
         WireFormatLite::LengthDelimitedSize(element_->properties().GetCachedSize());
   }
-  std::string bytes;
-  bytes.reserve(own.size() + run.size());
-  bytes.append(own, 0, split);
-  bytes.append(run);
-  bytes.append(own, split, std::string::npos);
-  KeepBytes(std::move(bytes));
+  child_bytes_.clear();
+  children_out_.clear();
   return true;
 }
 
 quor::Status ElementTree::ApplyUpdateRule(const quor::Transform& transform) {
-  const bool bytes_current = bytes_owner_ != nullptr && SubtreeUnchanged();
-  const size_t element_size = bytes_current ? bytes_.size() : element_->ByteSizeLong();
+  // A child rewritten through its node may no longer parse back inside this one.
+  if (!SubtreeUnchanged()) reparses_ = false;
+  const bool bytes_current = HasBytes() && SubtreeUnchanged();
+  const size_t element_size =
+      bytes_current ? own_fields_.size() + children_bytes_.size() : element_->ByteSizeLong();
   const size_t model_size = model_->ByteSizeLong();
   const size_t total =
       WireFormatLite::LengthDelimitedSize(element_size) +
@@ -326,17 +326,20 @@ quor::Status ElementTree::ApplyUpdateRule(const quor::Transform& transform) {
   if (total > static_cast<size_t>(INT_MAX)) {
     return quor::Status(quor::kStatusResolverError, "Resolver failed to serialize the input.");
   }
-  // The subtree is serialized here only when no current bytes are at hand.
-  std::string fresh;
-  std::string_view element_bytes = bytes_;
+  // The subtree is serialized here only when no current bytes are at hand; the
+  // nodes below then share this one buffer.
   if (!bytes_current) {
-    fresh.resize(element_size);
+    std::string fresh(element_size, '\0');
     // The size was just computed, so the cached sizes are current.
     element_->SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(&fresh[0]));
-    element_bytes = fresh;
+    if (!budget_) budget_ = std::make_shared<ByteBudget>();
+    if (budget_->limit == 0) budget_->limit = kBudgetFactor * fresh.size() + kBudgetAllowance;
+    auto owner = std::make_shared<const RetainedBytes>(std::move(fresh), budget_);
+    const std::string_view bytes = owner->bytes;
+    TakeBytes(std::move(owner), bytes);
   }
   std::string input;
-  WriteRuleInput(element_bytes, *model_, model_size, &input);
+  WriteRuleInput(model_size, &input);
 
   std::string output;
   quor::TransformProcessor processor(&transform);
@@ -344,9 +347,9 @@ quor::Status ElementTree::ApplyUpdateRule(const quor::Transform& transform) {
   quor::Status status = processor.Process({&input}, &outputs);
   if (!status.ok()) return status;
 
-  // `element_bytes` may point into this node's kept buffer: hold it until done.
-  const std::shared_ptr<const RetainedBytes> holding = bytes_owner_;
-  if (reparses_ && SubtreeUnchanged() && KeepChildren(element_bytes, output)) {
+  if (reparses_ && KeepChildren(output)) {
+    // Past the budget the bytes go; the next rule serializes the node again.
+    if (budget_->retained > budget_->limit) ForgetBytes();
     return quor::Status();
   }
   ForgetBytes();

@@ -56,19 +56,26 @@ class ElementTree : public Tree {
   // Whether none of the node's children has been handed out since the node was
   // last replaced: a child handed out may have been rewritten through its node.
   bool SubtreeUnchanged() const { return children_out_.empty(); }
-  bool KeepChildren(std::string_view element_bytes, const std::string& output);
-  void KeepBytes(std::string bytes);
+  bool HasBytes() const { return bytes_owner_ != nullptr; }
+  void TakeBytes(std::shared_ptr<const RetainedBytes> owner, std::string_view bytes);
+  void WriteRuleInput(size_t model_size, std::string* input) const;
+  bool KeepChildren(const std::string& output);
   void ForgetBytes();
 
   Model* model_;
   Element* element_;
   // Shared by the nodes of one tree: bounds the bytes they keep.
   mutable std::shared_ptr<ByteBudget> budget_;
-  // The element's serialization while current, a view into `bytes_owner_`
-  // (its own buffer or an ancestor's).
+  // While the node's serialization is known (`bytes_owner_` set), it is the
+  // node's own fields `own_fields_` with the children's fields `children_bytes_`
+  // put in at `children_at_`, where protobuf writes them. The children's bytes
+  // lie in `bytes_owner_`, a buffer that the nodes below share as long as their
+  // subtrees stay unchanged.
   mutable std::shared_ptr<const RetainedBytes> bytes_owner_;
-  std::string_view bytes_;
-  // Offset and size of each child's part of `bytes_`, found on first use.
+  std::string own_fields_;
+  size_t children_at_ = 0;
+  mutable std::string_view children_bytes_;
+  // Offset and size of each child's serialization in `children_bytes_`.
   mutable std::vector<std::pair<size_t, size_t>> child_bytes_;
   // Children handed out since the node was last replaced (empty: none).
   mutable std::vector<bool> children_out_;
