@@ -18,6 +18,9 @@ namespace {
 
 constexpr size_t kInitialBuilderSize = 1024;
 constexpr size_t kBufferAlignment = 8;
+// A converted tree takes about this many times its serialized size; the root
+// builder reserves that much before the walk.
+constexpr size_t kOutputBytesPerInputByte = 4;
 
 // AnimatedVectorType.playback_state: STOPPED (3) and anything above is
 // written as PLAYING (1).
@@ -55,7 +58,29 @@ std::unique_ptr<FlatBufferBuilder> NewConversionBuilder() {
   return builder;
 }
 
+namespace {
+
+// Growing from its first 1024 bytes, a builder moves everything built so far to
+// a new buffer half as large again each time it fills up: for a large tree that
+// is many copies of the output and fresh pages for every one. An empty builder
+// is given room for about the whole output before the walk instead.
+void ReserveForTree(const Element& element, FlatBufferBuilder* builder) {
+  if (builder->GetSize() != 0) return;
+  const size_t input_size = element.ByteSizeLong();
+  if (input_size <= kInitialBuilderSize ||
+      input_size > FLATBUFFERS_MAX_BUFFER_SIZE / kOutputBytesPerInputByte) {
+    return;
+  }
+  uint8_t* room = nullptr;
+  builder->CreateUninitializedVector(input_size * kOutputBytesPerInputByte, 1, &room);
+  // Clear keeps the buffer and leaves the builder as it was before.
+  builder->Clear();
+}
+
+}  // namespace
+
 Status Convert(const Element& element, FlatBufferBuilder* builder, bool sort_keys) {
+  ReserveForTree(element, builder);
   impl::Converter converter(builder, sort_keys);
   PBTreeVisitor visitor(sort_keys);
   if (Status status = visitor.Visit(element, &converter); !status.ok()) return status;
