@@ -18,9 +18,12 @@ namespace {
 
 constexpr size_t kInitialBuilderSize = 1024;
 constexpr size_t kBufferAlignment = 8;
-// A converted tree takes about this many times its serialized size; the root
-// builder reserves that much before the walk.
-constexpr size_t kOutputBytesPerInputByte = 4;
+// About what one element of a real tree takes in the output (its table, kind
+// and property groups in their nested buffers); the root builder reserves this
+// much per element before the walk.
+constexpr size_t kReservedBytesPerElement = 512;
+// A larger reservation is left to the builder's own growth.
+constexpr size_t kMaxReservedBytes = size_t{64} << 20;
 
 // AnimatedVectorType.playback_state: STOPPED (3) and anything above is
 // written as PLAYING (1).
@@ -63,16 +66,24 @@ namespace {
 // Growing from its first 1024 bytes, a builder moves everything built so far to
 // a new buffer half as large again each time it fills up: for a large tree that
 // is many copies of the output and fresh pages for every one. An empty builder
-// is given room for about the whole output before the walk instead.
+// is given room for about the whole output before the walk instead, judged by
+// the number of elements, which costs far less to count than the tree's size.
+size_t CountElements(const Element& element, size_t limit) {
+  size_t count = 1;
+  for (const Element& child : element.child_elements()) {
+    if (count >= limit) break;
+    count += CountElements(child, limit - count);
+  }
+  return count;
+}
+
 void ReserveForTree(const Element& element, FlatBufferBuilder* builder) {
   if (builder->GetSize() != 0) return;
-  const size_t input_size = element.ByteSizeLong();
-  if (input_size <= kInitialBuilderSize ||
-      input_size > FLATBUFFERS_MAX_BUFFER_SIZE / kOutputBytesPerInputByte) {
-    return;
-  }
-  uint8_t* room = nullptr;
-  builder->CreateUninitializedVector(input_size * kOutputBytesPerInputByte, 1, &room);
+  constexpr size_t kMaxElements = kMaxReservedBytes / kReservedBytesPerElement;
+  const size_t room = CountElements(element, kMaxElements) * kReservedBytesPerElement;
+  if (room <= kInitialBuilderSize) return;
+  uint8_t* unused = nullptr;
+  builder->CreateUninitializedVector(room, 1, &unused);
   // Clear keeps the buffer and leaves the builder as it was before.
   builder->Clear();
 }
