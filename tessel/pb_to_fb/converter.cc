@@ -195,9 +195,9 @@ Converter::VectorOffset<T> Converter::PopVector(Offsets<T>* items, int count) {
   const size_t taken = std::min(items->size(), static_cast<size_t>(std::max(count, 0)));
   // The top `taken` offsets are already in visit order, the last pushed last.
   auto first = items->end() - static_cast<std::ptrdiff_t>(taken);
-  std::vector<Offset<T>> in_order(first, items->end());
+  const VectorOffset<T> vector = CurrentBuilder().CreateVector(taken > 0 ? &*first : nullptr, taken);
   items->erase(first, items->end());
-  return CurrentBuilder().CreateVector(in_order);
+  return vector;
 }
 
 // Strings keep their full length, NUL bytes included.

@@ -279,7 +279,7 @@ class Converter : public PBTreeVisitorDelegate {
   std::vector<std::unique_ptr<flatbuffers::FlatBufferBuilder>> nested_builders_;
   // By depth: that builder is finished and its bytes wait on
   // extension_data_stack_.
-  std::vector<bool> holds_pending_data_;
+  std::vector<char> holds_pending_data_;
 };
 
 }  // namespace impl
