@@ -21,6 +21,9 @@ using google::protobuf::internal::WireFormatLite;
 struct ElementTree::ByteBudget {
   size_t retained = 0;
   size_t limit = 0;
+  // The rule input of the latest application, kept so that the next one
+  // reuses its memory.
+  std::string input;
 };
 
 struct ElementTree::RetainedBytes {
@@ -338,7 +341,8 @@ quor::Status ElementTree::ApplyUpdateRule(const quor::Transform& transform) {
     const std::string_view bytes = owner->bytes;
     TakeBytes(std::move(owner), bytes);
   }
-  std::string input;
+  if (!budget_) budget_ = std::make_shared<ByteBudget>();
+  std::string& input = budget_->input;
   WriteRuleInput(model_size, &input);
 
   std::string output;
