@@ -664,8 +664,9 @@ Status Converter::PostVisit(const LayoutProperties& message) {
 // Its attributes map is read here, not walked: entry tables first (each after
 // its own strings), then the table's strings and entries vector in field order.
 Status Converter::PostVisit(const IdentifierProperties& message) {
-  std::vector<std::pair<std::string_view, std::string_view>> entries;
-  entries.reserve(message.attributes_size());
+  // Scratch vectors of the converter, so that no element allocates its own.
+  auto& entries = attribute_entries_;
+  entries.clear();
   for (const auto& [key, value] : message.attributes()) {
     if (sort_keys_ && key.empty()) {
       return NullKey("Null key in IdentifierProperties attribute, unable to order output.");
@@ -674,8 +675,8 @@ Status Converter::PostVisit(const IdentifierProperties& message) {
   }
   if (sort_keys_) std::sort(entries.begin(), entries.end());
   FlatBufferBuilder& builder = CurrentBuilder();
-  std::vector<Offset<fb::AttributesEntry>> entry_tables;
-  entry_tables.reserve(entries.size());
+  auto& entry_tables = attribute_tables_;
+  entry_tables.clear();
   for (const auto& [key, value] : entries) {
     Offset<flatbuffers::String> key_string;
     Offset<flatbuffers::String> value_string;
