@@ -18,6 +18,12 @@ namespace {
 
 constexpr size_t kInitialBuilderSize = 1024;
 constexpr size_t kBufferAlignment = 8;
+// About what one element of a real tree takes in the output (its table, kind
+// and property groups in their nested buffers); the root builder reserves this
+// much per element before the walk.
+constexpr size_t kReservedBytesPerElement = 512;
+// A larger reservation is left to the builder's own growth.
+constexpr size_t kMaxReservedBytes = size_t{64} << 20;
 
 // AnimatedVectorType.playback_state: STOPPED (3) and anything above is
 // written as PLAYING (1).
@@ -55,7 +61,37 @@ std::unique_ptr<FlatBufferBuilder> NewConversionBuilder() {
   return builder;
 }
 
+namespace {
+
+// Growing from its first 1024 bytes, a builder moves everything built so far to
+// a new buffer half as large again each time it fills up: for a large tree that
+// is many copies of the output and fresh pages for every one. An empty builder
+// is given room for about the whole output before the walk instead, judged by
+// the number of elements, which costs far less to count than the tree's size.
+size_t CountElements(const Element& element, size_t limit) {
+  size_t count = 1;
+  for (const Element& child : element.child_elements()) {
+    if (count >= limit) break;
+    count += CountElements(child, limit - count);
+  }
+  return count;
+}
+
+void ReserveForTree(const Element& element, FlatBufferBuilder* builder) {
+  if (builder->GetSize() != 0) return;
+  constexpr size_t kMaxElements = kMaxReservedBytes / kReservedBytesPerElement;
+  const size_t room = CountElements(element, kMaxElements) * kReservedBytesPerElement;
+  if (room <= kInitialBuilderSize) return;
+  uint8_t* unused = nullptr;
+  builder->CreateUninitializedVector(room, 1, &unused);
+  // Clear keeps the buffer and leaves the builder as it was before.
+  builder->Clear();
+}
+
+}  // namespace
+
 Status Convert(const Element& element, FlatBufferBuilder* builder, bool sort_keys) {
+  ReserveForTree(element, builder);
   impl::Converter converter(builder, sort_keys);
   PBTreeVisitor visitor(sort_keys);
   if (Status status = visitor.Visit(element, &converter); !status.ok()) return status;
@@ -159,9 +195,9 @@ Converter::VectorOffset<T> Converter::PopVector(Offsets<T>* items, int count) {
   const size_t taken = std::min(items->size(), static_cast<size_t>(std::max(count, 0)));
   // The top `taken` offsets are already in visit order, the last pushed last.
   auto first = items->end() - static_cast<std::ptrdiff_t>(taken);
-  std::vector<Offset<T>> in_order(first, items->end());
+  const VectorOffset<T> vector = CurrentBuilder().CreateVector(taken > 0 ? &*first : nullptr, taken);
   items->erase(first, items->end());
-  return CurrentBuilder().CreateVector(in_order);
+  return vector;
 }
 
 // Strings keep their full length, NUL bytes included.
@@ -628,8 +664,9 @@ Status Converter::PostVisit(const LayoutProperties& message) {
 // Its attributes map is read here, not walked: entry tables first (each after
 // its own strings), then the table's strings and entries vector in field order.
 Status Converter::PostVisit(const IdentifierProperties& message) {
-  std::vector<std::pair<std::string_view, std::string_view>> entries;
-  entries.reserve(message.attributes_size());
+  // Scratch vectors of the converter, so that no element allocates its own.
+  auto& entries = attribute_entries_;
+  entries.clear();
   for (const auto& [key, value] : message.attributes()) {
     if (sort_keys_ && key.empty()) {
       return NullKey("Null key in IdentifierProperties attribute, unable to order output.");
@@ -638,8 +675,8 @@ Status Converter::PostVisit(const IdentifierProperties& message) {
   }
   if (sort_keys_) std::sort(entries.begin(), entries.end());
   FlatBufferBuilder& builder = CurrentBuilder();
-  std::vector<Offset<fb::AttributesEntry>> entry_tables;
-  entry_tables.reserve(entries.size());
+  auto& entry_tables = attribute_tables_;
+  entry_tables.clear();
   for (const auto& [key, value] : entries) {
     Offset<flatbuffers::String> key_string;
     Offset<flatbuffers::String> value_string;

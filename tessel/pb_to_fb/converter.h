@@ -6,6 +6,7 @@
 #define TESSEL_PB_TO_FB_CONVERTER_H_
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -279,7 +280,11 @@ class Converter : public PBTreeVisitorDelegate {
   std::vector<std::unique_ptr<flatbuffers::FlatBufferBuilder>> nested_builders_;
   // By depth: that builder is finished and its bytes wait on
   // extension_data_stack_.
-  std::vector<bool> holds_pending_data_;
+  std::vector<char> holds_pending_data_;
+
+  // Reused by every IdentifierProperties: its attributes and their tables.
+  std::vector<std::pair<std::string_view, std::string_view>> attribute_entries_;
+  Offsets<fb::AttributesEntry> attribute_tables_;
 };
 
 }  // namespace impl

@@ -38,26 +38,19 @@ const std::vector<const FieldDescriptor*>& KnownExtensions() {
   return *known;
 }
 
-bool IsSet(const Message& base, const FieldDescriptor* extension) {
-  const Reflection* reflection = base.GetReflection();
-  return extension->is_repeated() ? reflection->FieldSize(base, extension) > 0
-                                  : reflection->HasField(base, extension);
-}
-
-template <typename Base>
-std::vector<const FieldDescriptor*> SetExtensions(const Base& base) {
-  std::vector<const FieldDescriptor*> extensions;
-  for (const FieldDescriptor* extension : KnownExtensions<Base>()) {
-    if (IsSet(base, extension)) extensions.push_back(extension);
-  }
-  return extensions;
+// `reflection` is the base's own, asked for once per base rather than once per
+// extension.
+bool IsSet(const Reflection& reflection, const Message& base, const FieldDescriptor* extension) {
+  return extension->is_repeated() ? reflection.FieldSize(base, extension) > 0
+                                  : reflection.HasField(base, extension);
 }
 
 // The set extension with the lowest number, or null.
 template <typename Base>
 const FieldDescriptor* FirstSetExtension(const Base& base) {
+  const Reflection& reflection = *base.GetReflection();
   for (const FieldDescriptor* extension : KnownExtensions<Base>()) {
-    if (IsSet(base, extension)) return extension;
+    if (IsSet(reflection, base, extension)) return extension;
   }
   return nullptr;
 }
@@ -149,8 +142,11 @@ Status PBTreeVisitor::VisitSingleExtension(const Base& base) {
 // with its post hook's status.
 template <typename Base>
 Status PBTreeVisitor::VisitCountedExtension(const Base& base) {
+  const Reflection& reflection = *base.GetReflection();
   int count = 0;
-  for (const FieldDescriptor* extension : SetExtensions(base)) {
+  // The set extensions in ascending number order; the walk leaves the base as it is.
+  for (const FieldDescriptor* extension : KnownExtensions<Base>()) {
+    if (!IsSet(reflection, base, extension)) continue;
     const int number = extension->number();
     delegate_->PreVisitExtension(number);
     bool listed = false;
@@ -169,8 +165,11 @@ Status PBTreeVisitor::VisitCountedExtension(const Base& base) {
 template <typename Base>
 Status PBTreeVisitor::VisitExtensionList(const Base& base) {
   delegate_->PreVisitExtensionList();
+  const Reflection& reflection = *base.GetReflection();
   int count = 0;
-  for (const FieldDescriptor* extension : SetExtensions(base)) {
+  // The set extensions in ascending number order; the walk leaves the base as it is.
+  for (const FieldDescriptor* extension : KnownExtensions<Base>()) {
+    if (!IsSet(reflection, base, extension)) continue;
     const int number = extension->number();
     delegate_->PreVisitExtension(number);
     bool listed = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "google/protobuf/text_format.h"
+#include "tessel/pb_to_fb/pb_tree_visitor.h"
 #include "quor/proto/quor_transform.pb.h"
 #include "tessel/pb_to_fb/tests/test_extensions.pb.h"
 #include "tessel/pb_to_fb/ui_tree_generated.h"
@@ -725,6 +726,46 @@ TEST_F(ConverterTest, LeftoverExtensionFailsTheStackCheck) {
             "pb_to_fb: Unexpected size for \"extension_stack_\"\nExpected: 0, Actual: 1");
   // The root was finished before the check.
   EXPECT_GT(builder_->GetSize(), 0u);
+}
+
+// Convert reserves room in an empty root builder before the walk. The buffer
+// must be byte for byte what the same walk builds into a builder left to grow
+// on its own, for trees that fit the room and for trees that outgrow it.
+TEST_F(ConverterTest, ReservedRootBuilderGivesTheSameBytes) {
+  const Element item = ParseElement(
+      "type { [vantra.tessel.TextType.text_type] { text { content: \"Hello\" } } }"
+      "properties { [vantra.tessel.LayoutProperties.layout_properties] {"
+      "  width { value: 5 } margin { all { value: 4 } } }"
+      "  [vantra.tessel.IdentifierProperties.identifier_properties] {"
+      "  identifier: \"item\" class_names: \"row\" } }");
+  constexpr size_t kLongKey = 4096;
+  const struct {
+    const char* name;
+    int children;
+    size_t key_size;
+  } cases[] = {{"one element", 0, 0}, {"fits the room", 200, 4}, {"outgrows it", 200, kLongKey}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Element root = item;
+    for (int i = 0; i < c.children; ++i) {
+      Element* child = root.add_child_elements();
+      *child = item;
+      child->set_key(std::string(c.key_size, 'k') + std::to_string(i));
+    }
+    std::unique_ptr<FlatBufferBuilder> reserved = NewConversionBuilder();
+    ASSERT_TRUE(Convert(root, reserved.get(), /*sort_keys=*/false).ok());
+
+    std::unique_ptr<FlatBufferBuilder> grown = NewConversionBuilder();
+    impl::Converter converter(grown.get(), /*sort_keys=*/false);
+    PBTreeVisitor visitor(/*sort_keys=*/false);
+    ASSERT_TRUE(visitor.Visit(root, &converter).ok());
+    ASSERT_TRUE(converter.FinishAndCheck().ok());
+
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reserved->GetBufferPointer()),
+                          reserved->GetSize()),
+              std::string(reinterpret_cast<const char*>(grown->GetBufferPointer()),
+                          grown->GetSize()));
+  }
 }
 
 }  // namespace

@@ -56,6 +56,12 @@ quor::Transform SetTagNameRule(const std::string& tag_name) {
       Update(kAccumulatorId, InputField(kRuleInputElementField), {new_properties}));
 }
 
+quor::Transform AppendChildRule(const std::string& child_bytes) {
+  return ProgramWithOutput(
+      Update(kAccumulatorId, InputField(kRuleInputElementField),
+             {MessageWith(kElementChildrenField, Constant(Delimited(1, child_bytes)))}));
+}
+
 quor::Transform WrapInParentRule() {
   return ProgramWithOutput(MessageWith(kElementChildrenField, InputField(kRuleInputElementField)));
 }

@@ -19,6 +19,9 @@ quor::Transform IdentityRule();
 // Outputs the input element with its tag name replaced by `tag_name`.
 quor::Transform SetTagNameRule(const std::string& tag_name);
 
+// Outputs the input element with one more child, `child_bytes`, after its own.
+quor::Transform AppendChildRule(const std::string& child_bytes);
+
 // Outputs a new element whose only child is the input element.
 quor::Transform WrapInParentRule();
 
