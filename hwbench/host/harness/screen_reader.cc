@@ -1,5 +1,6 @@
 #include "harness/screen_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -21,6 +22,7 @@ bool ParseEntry(const std::string& line, JournalEntry* entry) {
   } else {
     return false;
   }
+  if (colour.size() < 2 || colour[0] != '#') return false;
   entry->rgba = static_cast<unsigned>(std::stoul(colour.substr(1), nullptr, 16));
   return true;
 }
@@ -36,7 +38,22 @@ const JournalEntry* JournalFrame::FindText(std::string_view text) const {
 
 std::vector<JournalFrame> ReadJournal(const PhoneRoot& root) {
   std::vector<JournalFrame> frames;
-  std::istringstream in(host::ReadHostFile(root.SimPath("screen/journal.txt")));
+  std::string text = host::ReadHostFile(root.SimPath("screen/journal.txt"));
+  // A frame still being appended ends in part of a line: that frame is left
+  // for the next read rather than parsed in part.
+  if (!text.empty() && text.back() != '\n') {
+    size_t line = text.rfind('\n');
+    line = line == std::string::npos ? 0 : line + 1;
+    const std::string header = "frame ";
+    size_t compared = std::min(header.size(), text.size() - line);
+    bool next_frame = text.compare(line, compared, header, 0, compared) == 0;
+    text.erase(line);
+    if (!next_frame) {
+      size_t frame = text.rfind("\n" + header);
+      text.erase(frame == std::string::npos ? 0 : frame + 1);
+    }
+  }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("frame ", 0) == 0) {
