@@ -1,7 +1,7 @@
 #include "harness/screen_reader.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 #include "sim_files.h"
@@ -23,7 +23,7 @@ bool ParseEntry(const std::string& line, JournalEntry* entry) {
     return false;
   }
   if (colour.size() < 2 || colour[0] != '#') return false;
-  entry->rgba = static_cast<unsigned>(std::strtoul(colour.c_str() + 1, nullptr, 16));
+  entry->rgba = static_cast<unsigned>(std::stoul(colour.substr(1), nullptr, 16));
   return true;
 }
 
@@ -38,10 +38,21 @@ const JournalEntry* JournalFrame::FindText(std::string_view text) const {
 
 std::vector<JournalFrame> ReadJournal(const PhoneRoot& root) {
   std::vector<JournalFrame> frames;
-  // The program may be writing the journal as it is read: only whole lines count.
   std::string text = host::ReadHostFile(root.SimPath("screen/journal.txt"));
-  size_t whole = text.rfind('\n');
-  text.resize(whole == std::string::npos ? 0 : whole + 1);
+  // A frame still being appended ends in part of a line: that frame is left
+  // for the next read rather than parsed in part.
+  if (!text.empty() && text.back() != '\n') {
+    size_t line = text.rfind('\n');
+    line = line == std::string::npos ? 0 : line + 1;
+    const std::string header = "frame ";
+    size_t compared = std::min(header.size(), text.size() - line);
+    bool next_frame = text.compare(line, compared, header, 0, compared) == 0;
+    text.erase(line);
+    if (!next_frame) {
+      size_t frame = text.rfind("\n" + header);
+      text.erase(frame == std::string::npos ? 0 : frame + 1);
+    }
+  }
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {

@@ -4,6 +4,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "harness/screen_reader.h"
 #include "layer_fixture.h"
 
@@ -52,6 +55,20 @@ TEST_F(ScreenJournalTest, EachFrameGetsItsEntriesAndAPictureOfThePanel) {
   EXPECT_EQ(latest.rgb, first.rgb);
   munmap(pixels, 32);
   close(fd);
+}
+
+// The harness reads the journal while the program appends to it: a frame cut
+// off in the middle of a line is left for the next read.
+TEST_F(ScreenJournalTest, AFrameStillBeingWrittenIsNotRead) {
+  const std::string done = "frame 1\ntext 1 2 #00FF00FF PASS\n";
+  const std::string cuts[] = {"frame 2\ntext 1 2", "frame 2\ntext 1 2 #", "fra"};
+  for (const std::string& cut : cuts) {
+    SCOPED_TRACE(cut);
+    root().WriteFile("/.sim/screen/journal.txt", done + cut);
+    std::vector<harness::JournalFrame> frames = harness::ReadJournal(root());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NE(frames[0].FindText("PASS"), nullptr);
+  }
 }
 
 }  // namespace

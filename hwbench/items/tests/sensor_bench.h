@@ -73,8 +73,8 @@ struct Bench {
   }
 
   // Starts hwbench and opens a single-test list of the root menu.
-  void OpenList(int root_row, const std::string& first_row) {
-    phone.Start();
+  void OpenList(int root_row, const std::string& first_row, double clock_rate = 20) {
+    phone.Start(clock_rate);
     phone.ChooseRoot(root_row);
     ASSERT_TRUE(phone.WaitForScreen(first_row));
   }

@@ -199,6 +199,8 @@ TEST(SensorCaliTest, AccelerometerCalibrationGoesThroughThePlugIn) {
 
 // ---- Proximity sensor. ----
 
+constexpr double kProximityClockRate = 5;
+
 TEST(ProximityCaliTest, AutomaticCalibrationWithoutShelter) {
   struct Case {
     const char* name;
@@ -213,7 +215,9 @@ TEST(ProximityCaliTest, AutomaticCalibrationWithoutShelter) {
     SCOPED_TRACE(c.name);
     Bench b({{54, 1}}, "reading 8 10 1\nreading 8 1000 0\n");
     ScriptHub(b.phone.root, "1 8 1", "3 8 1", c.answers);
-    b.OpenList(bench::kProposed, "> Proximity Auto Cali");
+    // The worker must take the near reading within the calibration's wait, 3 s
+    // of program time after it: 600 ms of real time at this rate.
+    b.OpenList(bench::kProposed, "> Proximity Auto Cali", kProximityClockRate);
     b.Run(1, 2);
     ASSERT_TRUE(b.phone.WaitForScreen(Verdict(c.result)));
     EXPECT_EQ(b.ResultAfterLeaving(54, bench::kBoardFile), c.result);

@@ -24,6 +24,10 @@ constexpr int kMultiCase = 2;
 constexpr int kWidth = 720;
 constexpr int kHeight = 1280;
 
+// Attempts at the fail key, and how long each waits for the item to take it.
+constexpr int kFailTries = 30;
+constexpr harness::milliseconds kFailTryLimit(1000);
+
 using Point = std::pair<int, int>;
 
 harness::PhoneDescription Panel(int case_id, bool tracking_ids = true,
@@ -49,6 +53,21 @@ void StartItem(Phone& phone, bool reads_panel = true) {
 }
 
 void Tap(Phone& phone, Point p) { phone.program->Tap(kTouch, p.first, p.second); }
+
+// The operator fails the test. The input thread empties the key queue when it
+// ends a touch, so a key it reads before the end of the touches sent earlier is
+// lost: the key is pressed again until the item's wait has taken it.
+void PressFail(Phone& phone) {
+  auto taken = [&] {
+    return phone.CountLog("mmitest KEY_POWER solved") + phone.CountLog("mmitest keyP solved");
+  };
+  int before = taken();
+  for (int tries = 0; tries < kFailTries; ++tries) {
+    phone.program->PressKey(kKeypad, KEY_POWER);
+    if (harness::WaitUntil([&] { return taken() > before; }, kFailTryLimit)) return;
+  }
+  ADD_FAILURE() << "the fail key was never taken";
+}
 
 std::string Location(Point p) {
   return "current loction:(" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
@@ -113,7 +132,7 @@ TEST_P(TouchHitTest, CountsOnlyRectanglesHit) {
   for (const Point& p : c.taps) Tap(phone, p);
   ASSERT_TRUE(phone.WaitForLog(Location(c.taps.back())));
   // The operator can still fail the test.
-  phone.program->PressKey(kKeypad, KEY_POWER);
+  PressFail(phone);
   ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(bench::ResultOf(phone, kTpCase), 2);
   // The worker logs a rectangle after the point that hit it; it has ended now.
@@ -208,7 +227,7 @@ TEST_P(PinchTest, PassesWhenPinchedFarEnough) {
     ASSERT_TRUE(phone.WaitForScreen("PASS"));
   } else {
     EXPECT_EQ(phone.CountLog("multi_touch successfull"), 0);
-    phone.program->PressKey(kKeypad, KEY_POWER);
+    PressFail(phone);
   }
   ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(bench::ResultOf(phone, kMultiCase), c.passes ? 1 : 2);
