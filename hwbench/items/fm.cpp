@@ -68,7 +68,7 @@ struct fm_seek_parm {
 #define FM_IOCTL_SEEK _IOWR(FM_IOC_MAGIC, 3, struct fm_seek_parm)
 #define FM_IOCTL_GETRSSI _IOWR(FM_IOC_MAGIC, 7, int32_t)
 
-static volatile bool fm_run;
+static volatile int fm_run;
 static int fm_row;
 static int fm_headset_fd = -1;
 
@@ -146,7 +146,7 @@ static bool fm_wait_headset_state() {
     fm_check_headset(FM_HEADSET_CLOSE, nullptr);
     pass_disabled = 0;
     fm_show_bar(true);
-    ui_push_result(RESULT_FAIL);
+    ui_push_result_while(&fm_run, RESULT_FAIL);
     return false;
   }
   pass_disabled = 0;
@@ -176,8 +176,7 @@ static bool fm_wait_headset_jack() {
     sleep(1);
     pass_disabled = 0;
     fm_show_bar(true);
-    // Queued once the operator's wait has begun, which empties the queue first.
-    ui_push_result(RESULT_FAIL);
+    ui_push_result_while(&fm_run, RESULT_FAIL);
     return false;
   }
   ui_set_color(CL_RED);
@@ -248,7 +247,7 @@ static void* fm_start(void*) {
     gr_flip();
     FACTORY_LOGD("%s: mmitest get rssi failed\n");
     sleep(1);
-    ui_push_result(RESULT_FAIL);
+    ui_push_result_while(&fm_run, RESULT_FAIL);
     return nullptr;
   }
 
@@ -288,7 +287,7 @@ static void* fm_start(void*) {
   ui_show_text(row, 0, pass ? "FM Testing Success!" : "FM Testing Failed!");
   gr_flip();
   sleep(1);
-  ui_push_result(pass ? RESULT_PASS : RESULT_FAIL);
+  ui_push_result_while(&fm_run, pass ? RESULT_PASS : RESULT_FAIL);
   return nullptr;
 }
 
@@ -298,7 +297,7 @@ int test_fm_start() {
   ui_show_title("> Test FM");
   gr_flip();
 
-  fm_run = true;
+  fm_run = 1;
   pass_disabled = 1;
   pthread_t worker;
   bool working = pthread_create(&worker, nullptr, fm_start, nullptr) == 0;
@@ -306,8 +305,9 @@ int test_fm_start() {
 
   int result = ui_handle_button("PASS", nullptr, "FAIL");
 
-  fm_run = false;
+  fm_run = 0;
   if (working) pthread_join(worker, nullptr);
+  ui_clear_key_queue();  // the keys the worker repeated
   save_result(FM_CASE_ID, static_cast<char>(result));
   usleep(FM_RESULT_PAUSE_US);
   return result;

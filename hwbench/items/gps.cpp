@@ -43,7 +43,7 @@ static bool gps_enabled;
 static int sPreTest;
 static time_t gOpenTime;
 static int gps_countdown;
-static volatile bool gps_run;
+static volatile int gps_run;
 
 // The last satellite report, written on the module's thread and read by the
 // watcher; counts are clamped to the list the report can hold.
@@ -246,14 +246,14 @@ static void* processThread_show(void*) {
     if (gps_caught_star()) {
       gps_show_result(GPS_SHOW_PASS);
       FACTORY_LOGD("%s: mmitest GPS Test PASS Catch the Star\n");
-      ui_push_result(RESULT_PASS);
+      ui_push_result_while(&gps_run, RESULT_PASS);
       sleep(GPS_PASS_PAUSE_S);
       break;
     }
     if (now - gOpenTime >= GPS_TIME_LIMIT_S) {
       gps_show_result(GPS_SHOW_FAIL);
       FACTORY_LOGD("%s: mmitest GPS Test FAILED\n");
-      ui_push_result(RESULT_FAIL);
+      ui_push_result_while(&gps_run, RESULT_FAIL);
       sleep(GPS_FAIL_PAUSE_S);
       break;
     }
@@ -278,15 +278,16 @@ int test_gps_start() {
     return -1;
   }
   gOpenTime = time(nullptr);
-  gps_run = true;
+  gps_run = 1;
   pthread_t watcher;
   bool watching = pthread_create(&watcher, nullptr, processThread_show, nullptr) == 0;
   usleep(GPS_WATCH_START_US);
 
   int result = ui_handle_button("PASS", nullptr, "FAIL");
 
-  gps_run = false;
+  gps_run = 0;
   if (watching) pthread_join(watcher, nullptr);
+  ui_clear_key_queue();  // the keys the watcher repeated
   gpsClose();
   save_result(GPS_CASE_ID, static_cast<char>(result));
   usleep(GPS_RESULT_PAUSE_US);
