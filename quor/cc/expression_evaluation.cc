@@ -92,6 +92,16 @@ std::unique_ptr<Holder> VarintHolder(uint64_t value) {
   return holder;
 }
 
+// Calls `use` on each field of canonical `fields` whose number is `number`.
+template <typename Use>
+void ForEachFieldNumbered(std::string_view fields, int32_t number, Use use) {
+  CanonicalFieldReader reader(fields);
+  WireField field;
+  while (reader.Next(&field)) {
+    if (field.number == number) use(field);
+  }
+}
+
 }  // namespace
 
 Status TransformProcessor::AppendRetagged(const UnknownFieldSet& fields, int32_t tag,
@@ -298,11 +308,9 @@ bool TransformProcessor::EvaluateFieldStepsInPlace(const VariableValue& variable
   // The bytes hold no group, so only the tag can fail.
   *status = CheckFieldNumber(tag);
   if (!status->ok()) return true;
-  CanonicalFieldReader reader(fields);
-  WireField field;
-  while (reader.Next(&field)) {
-    if (field.number == number) AppendWireField(field, tag, target->mutable_unknown_fields());
-  }
+  ForEachFieldNumbered(fields, number, [&](const WireField& field) {
+    AppendWireField(field, tag, target->mutable_unknown_fields());
+  });
   return true;
 }
 
@@ -458,11 +466,8 @@ bool TransformProcessor::ReferenceInto(const VariableValue& variable, int32_t ta
   }
   *status = CheckFieldNumber(tag);
   if (!status->ok()) return true;
-  CanonicalFieldReader reader(fields);
-  WireField field;
-  while (reader.Next(&field)) {
-    if (field.number == number) AppendWireFieldBytes(field, tag, out);
-  }
+  ForEachFieldNumbered(fields, number,
+                       [&](const WireField& field) { AppendWireFieldBytes(field, tag, out); });
   return true;
 }
 
@@ -541,11 +546,8 @@ Status TransformProcessor::RunMap(const MapValue& map, Emit emit) {
   if (in_place) {
     // The elements, viewing `snapshot`, which lives until the map ends.
     std::vector<WireField> elements;
-    CanonicalFieldReader reader(snapshot);
-    WireField field;
-    while (reader.Next(&field)) {
-      if (field.number == number) elements.push_back(field);
-    }
+    ForEachFieldNumbered(snapshot, number,
+                         [&](const WireField& field) { elements.push_back(field); });
     SetVariable(count_id, VarintHolder(elements.size()));
     for (size_t i = 0; i < elements.size(); ++i) {
       BindWireElement(element_id, elements[i]);
