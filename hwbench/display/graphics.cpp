@@ -22,7 +22,16 @@ constexpr unsigned kOpaque = 255;
 
 bool gr_rotation_known = false;
 
+// Set by gr_init, before any other thread draws, and never changed after.
+int gr_width = 0;
+int gr_height = 0;
+
+pthread_mutex_t gr_screen_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
 }  // namespace
+
+void gr_screen_lock(void) { pthread_mutex_lock(&gr_screen_mutex); }
+void gr_screen_unlock(void) { pthread_mutex_unlock(&gr_screen_mutex); }
 
 uint32_t gr_current_rgba(void) {
   return (uint32_t(gr_current_r) << 24) | (uint32_t(gr_current_g) << 16) |
@@ -70,6 +79,7 @@ int gr_initRotate(void) {
 }
 
 int gr_init(void) {
+  gr_screen_hold hold;
   freetype_init();
   gr_initRotate();
   gr_backend = open_adf();
@@ -82,11 +92,13 @@ int gr_init(void) {
     gr_draw = gr_backend->init(gr_backend);
     if (gr_draw == nullptr) return -1;
   }
+  gr_width = gr_draw->width;
+  gr_height = gr_draw->height;
   return 0;
 }
 
-int gr_fb_width(void) { return gr_draw ? gr_draw->width : 0; }
-int gr_fb_height(void) { return gr_draw ? gr_draw->height : 0; }
+int gr_fb_width(void) { return gr_width; }
+int gr_fb_height(void) { return gr_height; }
 gr_backend_ops* gr_backend_get(void) { return gr_backend; }
 GRSurface* gr_draw_get(void) { return gr_draw; }
 
@@ -98,6 +110,7 @@ void gr_color(unsigned char r, unsigned char g, unsigned char b, unsigned char a
 }
 
 void gr_clear(void) {
+  gr_screen_hold hold;
   if (gr_draw == nullptr) return;
   screen_journal_fill(0, 0, gr_draw->width, gr_draw->height, gr_current_rgba() | 0xFF);
   if (gr_current_r == gr_current_g && gr_current_g == gr_current_b) {
@@ -113,6 +126,7 @@ void gr_clear(void) {
 }
 
 void gr_fill(int x1, int y1, int x2, int y2) {
+  gr_screen_hold hold;
   if (gr_draw == nullptr || gr_current_a == 0) return;
   int w = gr_draw->width, h = gr_draw->height;
   if (x1 < 0 || x1 >= w || y1 < 0 || y1 >= h || x2 < 1 || x2 > w || y2 < 1 || y2 > h) return;
@@ -125,6 +139,7 @@ void gr_fill(int x1, int y1, int x2, int y2) {
 }
 
 void gr_draw_point(int x, int y) {
+  gr_screen_hold hold;
   if (gr_draw == nullptr || x < 0 || y < 0 || x >= gr_draw->width || y >= gr_draw->height) return;
   gr_blend_pixel(gr_draw->data + static_cast<size_t>(y) * gr_draw->row_bytes +
                      static_cast<size_t>(x) * gr_draw->pixel_bytes,
@@ -132,6 +147,7 @@ void gr_draw_point(int x, int y) {
 }
 
 void gr_flip(void) {
+  gr_screen_hold hold;
   if (gr_backend == nullptr || gr_draw == nullptr) return;
   unsigned char* shown = gr_draw->data;
   size_t size = static_cast<size_t>(gr_draw->height) * gr_draw->row_bytes;
@@ -140,7 +156,10 @@ void gr_flip(void) {
   if (!gr_tp_flag_value && gr_draw->data != shown) memcpy(gr_draw->data, shown, size);
 }
 
-void gr_tp_flag(int on) { gr_tp_flag_value = on; }
+void gr_tp_flag(int on) {
+  gr_screen_hold hold;
+  gr_tp_flag_value = on;
+}
 
 void gr_rotate_180(GRSurface* dst, const GRSurface* src) {
   int bytes = src->pixel_bytes;

@@ -12,6 +12,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "config/parse_config.h"
@@ -68,7 +69,7 @@ struct fm_seek_parm {
 #define FM_IOCTL_SEEK _IOWR(FM_IOC_MAGIC, 3, struct fm_seek_parm)
 #define FM_IOCTL_GETRSSI _IOWR(FM_IOC_MAGIC, 7, int32_t)
 
-static volatile int fm_run;
+static std::atomic<int> fm_run;
 static int fm_row;
 static int fm_headset_fd = -1;
 

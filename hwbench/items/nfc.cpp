@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -62,7 +63,7 @@ static uint8_t nfc_data[NFC_DATA_SIZE];
 static unsigned nfc_data_count;
 static char nfc_tag_text[NFC_TAG_TEXT_SIZE];
 static int nfc_result = NFC_RESULT_FAIL;
-static volatile int nfc_running;
+static std::atomic<int> nfc_running;
 
 void OSI_delay(unsigned ms) {
   struct timespec left = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};

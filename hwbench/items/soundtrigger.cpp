@@ -12,6 +12,7 @@
 #include <time.h>
 #include <tinyalsa/asoundlib.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -46,7 +47,7 @@ const int kFirstRow = 2;
 int st_fd = -1;
 mixer* st_mixer = nullptr;
 mixer_ctl* st_micbias = nullptr;
-volatile int st_run = 0;
+std::atomic<int> st_run{0};
 pthread_t st_wake_thread;
 bool st_wake_started = false;
 int st_row = kFirstRow;

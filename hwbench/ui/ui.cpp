@@ -3,7 +3,6 @@
 #include "ui/ui.h"
 
 #include <math.h>
-#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -21,9 +20,7 @@ int button_width;
 int button_height;
 int max_items;
 int max_rows;
-int pass_disabled;
-
-pthread_mutex_t ui_screen_lock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int> pass_disabled{0};
 
 namespace {
 
@@ -127,9 +124,8 @@ static void draw_background_locked(void) {
 }
 
 void ui_fill_locked(void) {
-  pthread_mutex_lock(&ui_screen_lock);
+  gr_screen_hold hold;
   draw_background_locked();
-  pthread_mutex_unlock(&ui_screen_lock);
 }
 
 void ui_show_title(const char* title) {
@@ -145,6 +141,8 @@ void ui_show_page(unsigned page, unsigned total) {
   char mark[] = " / P ";
   mark[0] = static_cast<char>('0' + page);
   mark[2] = static_cast<char>('0' + total);
+  // No other thread's text may come out at the mark's size.
+  gr_screen_hold hold;
   freetype_setsize(text_size / 2);
   set_rgb(kTitleText);
   gr_text(gr_fb_width() - get_string_room_size(mark), title_height - text_size / 4, mark);
