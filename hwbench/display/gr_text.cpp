@@ -83,7 +83,8 @@ void text_blend(const glyph* g, int x, int y) {
       if (px < 0 || px >= gr_draw->width) continue;
       unsigned coverage = g->buffer[row * g->width + col];
       if (gr_current_a != 255) coverage = coverage * gr_current_a / 255;
-      gr_blend_pixel(line + static_cast<size_t>(px) * gr_draw->pixel_bytes, coverage);
+      gr_blend_pixel(line + static_cast<size_t>(px) * gr_draw->pixel_bytes, gr_draw->pixel_bytes,
+                     coverage);
     }
   }
 }

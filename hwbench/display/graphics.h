@@ -6,8 +6,9 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-// Pixels are 4 bytes: red, green, blue and a byte no colour uses (2 bytes in a
-// 16-bit framebuffer, which the program never draws into directly).
+// Pixels are 4 bytes (red, green, blue and a byte no colour uses) or, on a
+// 16-bit screen, 2 bytes of RGB 565 (a little-endian 16-bit value, red in the
+// top 5 bits); every drawing call handles both.
 struct GRSurface {
   int width;
   int height;

@@ -166,11 +166,18 @@ int ui_show_text(int row, int col, const char* text) {
 }
 
 void ui_clear_rows(int row, int count) {
-  int top = title_height + row_height * (row - 2);
+  // The text of a row reaches from a glyph's full height (one font unit) above
+  // its baseline to the descenders below it, which pass the row's band. The
+  // cleared band is therefore each row's band moved down to start one unit above
+  // its baseline: these bands tile, so the text of the rows above and below
+  // stays, and within row_height - u below the baseline every descender is cut.
+  int top = row_baseline(row) - text_size;
+  int bottom = top + row_height * count;
+  if (bottom > gr_fb_height()) bottom = gr_fb_height();
   // Text drawn next keeps the colour it was given, not the background's.
   uint32_t colour = gr_current_rgba();
   set_rgb(kBackground);
-  gr_fill(0, top, gr_fb_width(), top + row_height * count);
+  gr_fill(0, top, gr_fb_width(), bottom);
   gr_color(colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }
 
