@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <hardware/hardware.h>
 #include <hardware/nfc.h>
+#include <linux/sec_nfc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -21,14 +22,6 @@
 
 #define NFC_CASE_ID 27
 #define NFC_DEVICE "/dev/sec-nfc"
-
-// Requests of the controller's device.
-#define SEC_NFC_MAGIC 'S'
-#define SEC_NFC_SET_MODE _IOW(SEC_NFC_MAGIC, 1, unsigned int)
-#define SEC_NFC_SLEEP _IOW(SEC_NFC_MAGIC, 2, unsigned int)
-#define SEC_NFC_WAKEUP _IOW(SEC_NFC_MAGIC, 3, unsigned int)
-#define SEC_NFC_MODE_NCI 1
-#define SEC_NFC_MODE_BOOTLOADER 2
 
 // Pauses of the direct exchange (ms).
 #define NFC_MODE_SETTLE_MS 100

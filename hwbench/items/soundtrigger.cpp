@@ -2,6 +2,7 @@
 // plays the sleep sample while recognition runs, and passes when the DSP reports
 // a wake-up within the time limit.
 #include <fcntl.h>
+#include <linux/rt5512.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -33,8 +34,8 @@ const char kFirmware[] = "/system/etc/hwbench/SMicTD1.dat";
 const char kSample[] = "/system/etc/hwbench/sleep.pcm";
 const char kMicBias[] = "micbias2 power";
 const unsigned kMixerCard = 0;
-const unsigned long kStopRecognition = 2;
-const unsigned char kWakeUp = 1;
+const unsigned long kStopRecognition = RT5512_STOP_RECOGNITION;
+const unsigned char kWakeUp = RT5512_WAKE_UP;
 
 // No wake-up within this time fails the test.
 const int kRecognitionLimitS = 31;
