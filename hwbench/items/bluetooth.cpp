@@ -44,7 +44,8 @@ static const bt_interface_t* sBtInterface;
 static std::atomic<int> bt_enabled;
 static std::atomic<int> bt_testing;
 static std::atomic<int> bt_discovering;  // started and not yet stopped
-static int bt_last_status;
+// The status of the last HAL request, from the scan thread or the stack's callbacks.
+static std::atomic<int> bt_last_status;
 
 // The callbacks post these while the scan waits on them. They are posted only
 // while bt_sems_live is set, under bt_sem_lock, so a late callback of the
