@@ -46,6 +46,19 @@ std::string FreshImage(int kind, const Support& support) {
   return ResultImage(kind, supported);
 }
 
+std::string LinesAfter(const std::string& text, const std::string& prefix) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.rfind(prefix, 0) == 0) out += (out.empty() ? "" : "|") + line.substr(prefix.size());
+    at = end + 1;
+  }
+  return out;
+}
+
 harness::PhoneDescription Describe(const Support& support) {
   harness::PhoneDescription description;
   description.files["/vendor/etc/PCBA.conf"] = PcbaConf(support);
@@ -112,6 +125,12 @@ void Phone::ChooseRoot(int row) {
   constexpr int kRootRows = 11;
   Choose(root_highlight_, row, kRootRows);
   root_highlight_ = row;
+  list_highlight_ = 0;
+}
+
+void Phone::ChooseRow(int row, int rows) {
+  Choose(list_highlight_, row, rows);
+  list_highlight_ = row;
 }
 
 void Phone::Back() {

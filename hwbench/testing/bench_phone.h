@@ -36,6 +36,9 @@ enum RootRow {
   kBoardReport, kPhoneReport, kProposedReport, kReboot, kFactoryReset,
 };
 
+// The lines of `text` that start with `prefix`, each without it, joined by "|".
+std::string LinesAfter(const std::string& text, const std::string& prefix);
+
 // A phone description whose configuration file supports `support`.
 harness::PhoneDescription Describe(const Support& support);
 
@@ -54,6 +57,11 @@ class Phone {
   void Choose(int from, int to, int total);
   // Selects a row of the root menu (the fixture keeps the root's highlight).
   void ChooseRoot(int row);
+  // The root row selected last: the list shown while the phone is in one.
+  int root_row() const { return root_highlight_; }
+  // Selects row `row` of the list shown, of `rows` rows. The fixture keeps the
+  // list's highlight, which is on the first row when the list opens.
+  void ChooseRow(int row, int rows);
   void Back();
   // Touches the centre (next) button of the button bar.
   void TouchNext();
@@ -96,6 +104,7 @@ class Phone {
   bool Titled(const harness::JournalFrame& frame, const std::string& title) const;
 
   int root_highlight_ = 0;
+  int list_highlight_ = 0;
   int marked_frame_ = 0;  // the last frame shown when the screen was marked
   const harness::JournalFrame* LastScreen(
       bool (Phone::*shows)(const harness::JournalFrame&, const std::string&) const,

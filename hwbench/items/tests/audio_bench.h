@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "items/tests/item_bench.h"
 #include "modem_sim.h"
 #include "sim_files.h"
+#include "testing/bench_phone.h"
 
 namespace items_test {
 
@@ -66,7 +66,7 @@ class AudioPhone {
     return out;
   }
   bool WaitForModemCommands(size_t count) const {
-    return modem_sim_wait_received(modem_, count, static_cast<int>(kLongWait.count()));
+    return modem_sim_wait_received(modem_, count, static_cast<int>(harness::kPatience.count()));
   }
   // What the modules and the control pipe received.
   std::string ModuleLog() const { return host::ReadHostFile(phone.root.SimPath("fxdevice.log")); }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "items/tests/audio_bench.h"
+#include "testing/item_run.h"
 
 namespace {
 
 using items_test::AudioPhone;
 using items_test::kAudioPipe;
 using items_test::kAudioPipeFallback;
-using items_test::kLongWait;
 
 constexpr int kKeypad = 0;
 constexpr int kMainLoopCase = 9;
@@ -39,11 +39,11 @@ TEST_P(LoopbackTest, SendsTheLoopCommandsAroundTheOperatorsAnswer) {
   if (c.module) audio.InstallAudioModule();
   audio.StartModem();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   ASSERT_TRUE(audio.phone.WaitForScreen(c.prompt));
-  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
   audio.phone.program->PressKey(kKeypad, c.key);
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, c.case_id), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, c.case_id), c.result);
   EXPECT_EQ(audio.ModemCommands(), c.modem);
   EXPECT_EQ(audio.ModuleLog(), c.module_log);
 }
@@ -113,11 +113,11 @@ TEST_P(ReceiverTest, PlaysTheSampleUntilTheOperatorAnswers) {
   if (c.pipe) audio.AddPipe(kAudioPipe);
   if (c.fallback) audio.AddPipe(kAudioPipeFallback);
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   ASSERT_TRUE(audio.phone.WaitForScreen("Audio is Playing on the Receiver..."));
-  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
   audio.phone.program->PressKey(kKeypad, c.key);
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kReceiverCase), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kReceiverCase), c.result);
   EXPECT_EQ(audio.PipeLog(), c.pipe_log);
   EXPECT_EQ(audio.PipeLog().find('\0'), std::string::npos);
   if (*c.log != '\0') {
@@ -151,10 +151,10 @@ TEST(ReceiverModuleTest, AModuleThatPlaysGetsTheStartAndStopCommands) {
   audio.AddPipe(kAudioPipe);
   audio.InstallAudioModule();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
-  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
+  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
   audio.phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kReceiverCase), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kReceiverCase), 1);
   EXPECT_EQ(audio.ModuleLog(),
             "fxtest_audio\tregister_fw_function\n"
             "fxtest_audio\tAT+AUDIOPLAY=1,1,44100,2,\"/system/media/engtest_sample.pcm\"\r\n"

@@ -2,13 +2,12 @@
 // make the list (duplicates once, at most ten, five shown), the module's calls
 // come in the stack's order, and every fault of the module ends in a failure.
 #include <gtest/gtest.h>
-#include <linux/input.h>
 
 #include <string>
 #include <vector>
 
 #include "testing/bench_phone.h"
-#include "testing/single_item.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -30,9 +29,10 @@ std::string Address(int n) {
 
 // Runs the item; its result as stored.
 int RunItem(bench::Phone& phone) {
-  if (!bench::OpenOnlyPhoneItem(phone)) return -1;
+  phone.Start();
+  if (!bench::RunOnlyItem(phone)) return -1;
   if (!bench::WaitForItemEnd(phone, "> Test Bluetooth")) return -1;
-  return bench::LeaveAndReadPhoneResult(phone, kBt);
+  return bench::ResultAfterLeaving(phone, kBt);
 }
 
 TEST(BluetoothTest, OneDeviceFoundPassesAfterTheStacksCallsInOrder) {
@@ -161,27 +161,12 @@ TEST(BluetoothTest, ThePreTestReportsTheBackgroundScan) {
     harness::PhoneDescription description = bench::Describe({{18, 1}, {kBt, 1}});
     description.files["/.sim/bt_devices"] = c.devices;
     bench::Phone phone(description);
-    phone.root.ScriptNode("/sys/class/switch/h2w/state", {"0"});
-    phone.Start();
-    ASSERT_TRUE(phone.WaitForRootMenu());
-    phone.ChooseRoot(bench::kPhoneAuto);
-    ASSERT_TRUE(phone.program->WaitForLog("eng_bt_scan_start: mmitest test scan end",
-                                          bench::ItemLimit()));
-    ASSERT_TRUE(
-        phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
-    phone.program->PressKey(0, KEY_POWER);  // fails FM
-    ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
-    const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+    const harness::JournalFrame* report =
+        bench::ReportAfterFailingFm(phone, "eng_bt_scan_start: mmitest test scan end");
     ASSERT_NE(report, nullptr);
     EXPECT_NE(report->FindText(c.report), nullptr);
-    // The report's own button wait empties the queue first: answer after it began.
-    ASSERT_TRUE(phone.WaitForLogAfter("********* > Test FM Test Time: ", "mmitest waite key"));
-    phone.Back();
-    ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
-                                          bench::ItemLimit()));
-    std::string image = phone.root.ReadFile(bench::kPhoneFile);
-    ASSERT_EQ(image.size(), 256u);
-    EXPECT_EQ(image[4 * kBt + 3], c.result);
+    ASSERT_TRUE(bench::LeaveReport(phone));
+    EXPECT_EQ(bench::ResultOf(phone, kBt), c.result);
   }
 }
 
@@ -193,20 +178,15 @@ TEST(BluetoothTest, TheItemWaitsWhileTheBackgroundScanRuns) {
   phone.Start(/*clock_rate=*/4);
   ASSERT_TRUE(phone.WaitForRootMenu());
   phone.ChooseRoot(bench::kPhoneAuto);
-  ASSERT_TRUE(phone.program->WaitForLog("start: eng_bt_start_discovery()", bench::ItemLimit()));
+  ASSERT_TRUE(phone.WaitForLog("start: eng_bt_start_discovery()"));
   ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
-  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
-  phone.Back();
-  ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
-                                        bench::ItemLimit()));
-  phone.ChooseRoot(bench::kPhoneSingle);
-  ASSERT_TRUE(phone.WaitForTitle("> Phone Single Test Item"));
-  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(bench::LeaveReport(phone));
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   ASSERT_TRUE(phone.WaitForScreen("BT is Testing, Please Wait!"));
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test Bluetooth"));
   EXPECT_EQ(phone.WaitForLogCount("mmitest test scan begin", 1), 1);
   EXPECT_EQ(phone.CountLog("mmitest test scan end"), 0);  // the background scan runs on
-  ASSERT_TRUE(phone.program->WaitForLog("mmitest test scan end", bench::ItemLimit()));
+  ASSERT_TRUE(phone.WaitForLog("mmitest test scan end"));
 }
 
 }  // namespace

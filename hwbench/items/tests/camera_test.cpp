@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "items/tests/item_bench.h"
 #include "sim_files.h"
+#include "testing/item_run.h"
 
 namespace {
-
-using items_test::kLongWait;
 
 constexpr int kKeypad = 0;
 constexpr int kWidth = 720;
@@ -55,11 +53,12 @@ int Count(const std::string& text, const std::string& part) {
 
 // Waits until the preview has shown its frames and the operator is asked.
 void WaitForPreview(bench::Phone& phone, int waits) {
-  ASSERT_TRUE(harness::WaitUntil(
-      [&] { return Count(CameraLog(phone), "frame 2 ") >= waits; }, kLongWait))
+  ASSERT_TRUE(harness::WaitUntil([&] { return Count(CameraLog(phone), "frame 2 ") >= waits; },
+                                 harness::kPatience))
       << CameraLog(phone);
   ASSERT_TRUE(harness::WaitUntil(
-      [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= waits; }, kLongWait));
+      [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= waits; },
+      harness::kPatience));
 }
 
 struct Sample {
@@ -92,7 +91,7 @@ TEST_P(CameraPreviewTest, ShowsTheFrameTurnedForItsCamera) {
   const CameraCase& c = GetParam();
   bench::Phone phone(CameraPhone({{c.case_id, 1}}));
   phone.Start();
-  items_test::StartOnlyItem(phone);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   WaitForPreview(phone, 1);
   EXPECT_NE(CameraLog(phone).find("init " + std::to_string(c.camera_id) + " 720 960 4"),
             std::string::npos)
@@ -115,7 +114,7 @@ TEST_P(CameraPreviewTest, ShowsTheFrameTurnedForItsCamera) {
   EXPECT_FALSE(IsMarker(image.Pixel(10, kTitleHeight + kPreviewHeight + 10)));
 
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, c.case_id), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, c.case_id), 1);
   EXPECT_TRUE(phone.WaitForLog("enter function:" + std::string(c.title)));
   EXPECT_NE(phone.root.LogText().find("I FACTORY: camera_draw_cb use "), std::string::npos);
   EXPECT_NE(CameraLog(phone).find("deinit\nclose"), std::string::npos) << CameraLog(phone);
@@ -153,7 +152,7 @@ TEST_P(CameraSixteenBitTest, ShowsThePreviewAThirtyTwoBitScreenShows) {
     d.bits_per_pixel = bits;
     bench::Phone phone(d);
     phone.Start();
-    items_test::StartOnlyItem(phone);
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
     WaitForPreview(phone, 1);
     EXPECT_NE(CameraLog(phone).find("init " + std::to_string(c.camera_id) + " 720 960 " + bytes),
               std::string::npos)
@@ -162,7 +161,7 @@ TEST_P(CameraSixteenBitTest, ShowsThePreviewAThirtyTwoBitScreenShows) {
               std::string::npos);
     ASSERT_TRUE(harness::ReadFrame(phone.root, 0, &screens[bits == 16]));
     phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-    EXPECT_EQ(items_test::ResultAfterLeaving(phone, c.case_id), 1);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, c.case_id), 1);
   }
   // The library quantises its 16-bit frames to 5 bits of red and blue and 6 of
   // green: at most one step of each apart.
@@ -205,9 +204,9 @@ TEST_P(CameraFailureTest, ShowsWhyAndFails) {
   if (*c.knob != '\0') d.config_lines.push_back(c.knob);
   bench::Phone phone(d);
   phone.Start();
-  items_test::StartOnlyItem(phone);
-  ASSERT_TRUE(phone.program->WaitForScreenText(c.text, kLongWait));
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 2);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.program->WaitForScreenText(c.text));
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, 7), 2);
   const harness::JournalFrame* screen = phone.LastScreenWith(c.text);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->FindText(c.text)->rgba, 0xFF0000FFu);
@@ -236,14 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CameraCaptureTest, CaptureRestartsThePreviewEachTime) {
   bench::Phone phone(CameraPhone({{7, 1}}));
   phone.Start();
-  items_test::StartOnlyItem(phone);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   for (int capture = 1; capture <= 2; ++capture) {
     WaitForPreview(phone, capture);
     phone.TouchNext();
   }
   WaitForPreview(phone, 3);
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, 7), 1);
   std::string log = CameraLog(phone);
   EXPECT_EQ(Count(log, "init 0 720 960 4"), 3) << log;
   EXPECT_EQ(Count(log, "deinit"), 3) << log;
@@ -257,7 +256,7 @@ TEST(CameraFrameTest, AFrameLargerThanTheScreenIsClipped) {
   d.config_lines.push_back("camera.frame_height = 2000");
   bench::Phone phone(d);
   phone.Start();
-  items_test::StartOnlyItem(phone);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   WaitForPreview(phone, 1);
   EXPECT_TRUE(phone.WaitForLog("camera_draw_cb: frame 2000 x 2000"));
   host::RgbImage image;
@@ -268,7 +267,7 @@ TEST(CameraFrameTest, AFrameLargerThanTheScreenIsClipped) {
   EXPECT_TRUE(IsMarker(image.Pixel(kKeptRows - 10, kTitleHeight + 10)));
   EXPECT_FALSE(IsMarker(image.Pixel(kKeptRows + 10, kTitleHeight + 10)));
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, 7), 1);
   EXPECT_TRUE(phone.program->Running());
 }
 
@@ -277,14 +276,14 @@ TEST(CameraAdfTest, ThePreviewIsShownOnAnAdfPanelToo) {
   d.display = harness::DisplayKind::kAdf;
   bench::Phone phone(d);
   phone.Start();
-  items_test::StartOnlyItem(phone);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   WaitForPreview(phone, 1);
   host::RgbImage image;
   ASSERT_TRUE(harness::ReadFrame(phone.root, 0, &image));
   EXPECT_TRUE(IsMarker(image.Pixel(kWidth - 10, kTitleHeight + 10)));
   EXPECT_FALSE(IsMarker(image.Pixel(10, kTitleHeight + 10)));
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, 7), 1);
 }
 
 TEST(CameraFlashTest, TheBackCameraLightsTheFlashAndRecordsCase8) {
@@ -295,18 +294,19 @@ TEST(CameraFlashTest, TheBackCameraLightsTheFlashAndRecordsCase8) {
     bench::Phone phone(d);
     phone.root.ScriptNode(kFlashFile, {});
     phone.Start();
-    items_test::StartOnlyItem(phone);
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
     WaitForPreview(phone, 1);
     ASSERT_TRUE(harness::WaitUntil(
-        [&] { return phone.root.WritesLog().find("0x10") != std::string::npos; }, kLongWait));
+        [&] { return phone.root.WritesLog().find("0x10") != std::string::npos; },
+        harness::kPatience));
     host::RgbImage image;
     ASSERT_TRUE(harness::ReadFrame(phone.root, 0, &image));
     EXPECT_TRUE(MarkerAt(image, kTopRight));
     phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-    EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 1);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, 7), 1);
     EXPECT_EQ(phone.root.ReadFile(bench::kPhoneFile)[4 * kFlashCase + 3], 1);
     std::string writes =
-        items_test::LinesAfter(phone.root.WritesLog(), std::string(kFlashFile) + "\t");
+        bench::LinesAfter(phone.root.WritesLog(), std::string(kFlashFile) + "\t");
     EXPECT_EQ(writes.substr(writes.size() - 9), "0x11|0x21") << writes;
   }
 }

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "items/tests/item_bench.h"
+#include "testing/item_run.h"
 
 namespace {
-
-using items_test::kLongWait;
 
 constexpr int kChargeCase = 16;
 constexpr int kKeypad = 0;
@@ -72,15 +70,15 @@ TEST_P(ChargeTest, DecidesFromTheChargingCurrent) {
   bench::Phone phone(ChargePhone());
   ScriptSupply(phone, c);
   phone.Start();
-  items_test::StartOnlyItem(phone);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, kChargeCase), c.result);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kChargeCase), c.result);
   const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Charge");
   ASSERT_NE(screen, nullptr);
   for (const std::string& text : c.texts) EXPECT_NE(screen->FindText(text), nullptr) << text;
   if (*c.log != '\0') {
     EXPECT_NE(phone.root.LogText().find(c.log), std::string::npos) << c.log;
   }
-  EXPECT_EQ(items_test::LinesAfter(phone.root.WritesLog(), kStopCharge + "\t"), c.stop_writes);
+  EXPECT_EQ(bench::LinesAfter(phone.root.WritesLog(), kStopCharge + "\t"), c.stop_writes);
 }
 
 const char kInternalWrites[] = "0|1";
@@ -130,13 +128,13 @@ TEST(ChargeWaitTest, WithoutAChargerPassIsRefusedAndOnlyFailEndsTheTest) {
   root.ScriptNode(std::string(kSupply) + "usb/online", {"0"});
   root.ScriptNode(std::string(kSupply) + "ac/online", {"0"});
   phone.Start();
-  items_test::StartOnlyItem(phone);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   ASSERT_TRUE(phone.WaitForScreen("Not in Charging!"));
-  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
   ASSERT_TRUE(phone.WaitForScreen("Not in Charging!"));  // still waiting
   phone.program->PressKey(kKeypad, KEY_POWER);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, kChargeCase), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kChargeCase), 2);
   EXPECT_EQ(phone.CountLog("mmitest keyVD solved"), 0);
   EXPECT_EQ(root.WritesLog().find(kStopCharge), std::string::npos);
 }
@@ -146,15 +144,15 @@ TEST(ChargeWaitTest, ADischargingBatteryKeepsShowingNotInCharging) {
   ChargeCase c{"", {"discharging"}, nullptr, nullptr, "3900", 0, {}, "", ""};
   ScriptSupply(phone, c);
   phone.Start();
-  items_test::StartOnlyItem(phone);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   for (int screens = 0; screens < 3; ++screens) {
     phone.MarkScreen();
     ASSERT_TRUE(phone.WaitForScreen("Not in Charging!"));
   }
-  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
   EXPECT_FALSE(phone.program->WaitForLog("Test Time:", harness::milliseconds(500)));
   phone.program->PressKey(kKeypad, KEY_POWER);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, kChargeCase), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kChargeCase), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/bench_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -101,9 +102,7 @@ TEST(FingersorTest, RunsTheEntryPointsInOrderAndDecides) {
     Phone phone(description);
     phone.root.WriteFile("/.sim/benchlib", c.script);
     phone.Start();
-    phone.ChooseRoot(bench::kProposed);
-    ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
-    phone.Choose(0, 0, 1);
+    ASSERT_TRUE(bench::RunOnlyItem(phone, bench::kProposed));
     // The first row wraps: its end shows on the next one.
     ASSERT_TRUE(phone.WaitForScreen("\"Start\" to Init"));
     ASSERT_TRUE(phone.WaitForLog("ui_wait_button: mmitest waite key"));
@@ -127,12 +126,7 @@ TEST(FingersorTest, RunsTheEntryPointsInOrderAndDecides) {
     }
 
     // Leaving the list writes both images; the suggestion item is in the board one.
-    ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
-    phone.Back();
-    ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
-    std::string board = phone.root.ReadFile(bench::kBoardFile);
-    ASSERT_EQ(board.size(), 256u);
-    EXPECT_EQ(board[4 * kFingersorId + 3], c.result);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kFingersorId), c.result);
   }
 }
 
@@ -141,9 +135,7 @@ TEST(FingersorTest, OnlyTheStartButtonBeginsTheTest) {
   description.files[kLibPath] = ReadBuilt("benchlib_sim");
   Phone phone(description);
   phone.Start();
-  phone.ChooseRoot(bench::kProposed);
-  ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
-  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(bench::RunOnlyItem(phone, bench::kProposed));
   ASSERT_TRUE(phone.WaitForLog("ui_wait_button: mmitest waite key"));
   // Each wait empties the key queue when it starts: one key at a time.
   const struct {

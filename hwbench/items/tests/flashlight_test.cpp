@@ -5,11 +5,9 @@
 
 #include <string>
 
-#include "items/tests/item_bench.h"
+#include "testing/item_run.h"
 
 namespace {
-
-using items_test::kLongWait;
 
 constexpr int kFlashlightCase = 47;
 constexpr int kFlashCase = 8;
@@ -27,7 +25,7 @@ struct FlashCase {
 class FlashlightTest : public testing::TestWithParam<FlashCase> {};
 
 std::string FlashWrites(const bench::Phone& phone) {
-  return items_test::LinesAfter(phone.root.WritesLog(), std::string(kFlashFile) + "\t");
+  return bench::LinesAfter(phone.root.WritesLog(), std::string(kFlashFile) + "\t");
 }
 
 TEST_P(FlashlightTest, LightsByTheFlashModeAndSwitchesBothOffAtTheEnd) {
@@ -35,13 +33,13 @@ TEST_P(FlashlightTest, LightsByTheFlashModeAndSwitchesBothOffAtTheEnd) {
   bench::Phone phone(bench::Support{{kFlashCase, c.mode}, {kFlashlightCase, 1}});
   phone.root.ScriptNode(kFlashFile, {});
   phone.Start();
-  items_test::StartOnlyItem(phone);
-  ASSERT_TRUE(phone.program->WaitForLog("mmitest waite key", kLongWait));
-  ASSERT_TRUE(harness::WaitUntil(
-      [&] { return FlashWrites(phone).rfind(c.until, 0) == 0; }, kLongWait))
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.program->WaitForLog("mmitest waite key"));
+  ASSERT_TRUE(harness::WaitUntil([&] { return FlashWrites(phone).rfind(c.until, 0) == 0; },
+                                 harness::kPatience))
       << FlashWrites(phone);
   phone.program->PressKey(kKeypad, c.key);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, kFlashlightCase), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kFlashlightCase), c.result);
   std::string writes = FlashWrites(phone);
   // The worker's two off codes, then the entry's.
   const std::string offs = "0x11|0x21|0x11|0x21";

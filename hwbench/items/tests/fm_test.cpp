@@ -7,7 +7,7 @@
 #include <string>
 
 #include "testing/bench_phone.h"
-#include "testing/single_item.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -82,9 +82,10 @@ TEST(FmTest, TheStationFoundAndItsStrengthDecide) {
     SCOPED_TRACE(c.name);
     FmRun run(FmPhone(c.knobs));
     bench::Phone& phone = run.phone;
-    ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
+    phone.Start(kClockRate);
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
     ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
-    EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), c.result);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kFm), c.result);
     EXPECT_EQ(phone.root.ReadFile("/.sim/fm.log"), c.records);
     const harness::JournalFrame* screen = phone.LastScreenTitled("> Test FM");
     ASSERT_NE(screen, nullptr);
@@ -96,11 +97,12 @@ TEST(FmTest, TheStationFoundAndItsStrengthDecide) {
 TEST(FmTest, WithoutAHeadsetItAsksForOneAndRefusesThePassKey) {
   FmRun run(FmPhone({}), {"0"});
   bench::Phone& phone = run.phone;
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
+  phone.Start(kClockRate);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   ASSERT_TRUE(phone.WaitForScreen("Headset Uninsert!"));
-  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.program->PressKey(0, KEY_VOLUMEDOWN);  // the pass key: refused
-  ASSERT_TRUE(phone.program->WaitForLog("mmitest headset out", bench::ItemLimit()));
+  ASSERT_TRUE(phone.WaitForLog("mmitest headset out"));
   const harness::JournalFrame* waiting = phone.LastScreenWith("Headset Uninsert!");
   ASSERT_NE(waiting, nullptr);
   EXPECT_EQ(waiting->FindText("PASS"), nullptr);
@@ -110,32 +112,34 @@ TEST(FmTest, WithoutAHeadsetItAsksForOneAndRefusesThePassKey) {
   // The headset arrives: the test goes on and passes.
   phone.root.AppendNodeValues(kHeadsetState, {"1"});
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
-  EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kFm), 1);
   EXPECT_EQ(phone.WaitForLogCount("mmitest headset in", 1), 1);
 }
 
 TEST(FmTest, TheOperatorFailsWhileTheHeadsetIsMissing) {
   FmRun run(FmPhone({}), {"0"});
   bench::Phone& phone = run.phone;
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
-  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
+  phone.Start(kClockRate);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.program->PressKey(0, KEY_POWER);
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
-  EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kFm), 2);
   EXPECT_EQ(phone.root.ReadFile("/.sim/fm.log"), "");
 }
 
 TEST(FmTest, AFailedPowerUpLeavesTheDecisionToTheOperator) {
   FmRun run(FmPhone({"fm.powerup_fails = 1"}));
   bench::Phone& phone = run.phone;
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
-  ASSERT_TRUE(phone.program->WaitForLog("fm power up failed.", bench::ItemLimit()));
-  ASSERT_TRUE(phone.program->WaitForLog("mmitest open /dev/fm failed", bench::ItemLimit()));
-  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
+  phone.Start(kClockRate);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForLog("fm power up failed."));
+  ASSERT_TRUE(phone.WaitForLog("mmitest open /dev/fm failed"));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   EXPECT_EQ(phone.CountLog("Test Time"), 0);  // no key was pressed for the operator
   phone.program->PressKey(0, KEY_VOLUMEDOWN);
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
-  EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kFm), 1);
   EXPECT_EQ(phone.root.ReadFile("/.sim/fm.log"), kPowerUp);
 }
 
@@ -149,12 +153,13 @@ TEST(FmTest, TheJackDeviceSignalsTheHeadset) {
   description.inputs.push_back(jack);
   FmRun run(description, {});
   bench::Phone& phone = run.phone;
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
+  phone.Start(kClockRate);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   ASSERT_TRUE(phone.WaitForScreen("Please Reinsert the Headset!"));
   ASSERT_TRUE(phone.program->WaitForInputReaders(kJackDevice, 1));
   phone.program->SendEvent(kJackDevice, EV_SW, SW_HEADPHONE_INSERT, 1);
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
-  EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kFm), 1);
   EXPECT_TRUE(phone.program->WaitForLog("headset event: tmp= 1"));
 }
 
@@ -174,19 +179,19 @@ TEST(FmTest, AMissingJackDeviceFailsTheHeadsetCheck) {
     description.files["/vendor/etc/PCBA.conf"] += c.sensor_line;
     FmRun run(description, {});
     bench::Phone& phone = run.phone;
-    ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone, kClockRate));
-    ASSERT_TRUE(phone.program->WaitForLog("mmitest headset check failed", bench::ItemLimit()));
+    phone.Start(kClockRate);
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
+    ASSERT_TRUE(phone.WaitForLog("mmitest headset check failed"));
     if (c.fail_key) {
       EXPECT_NE(phone.LastScreenTitled("> Test FM")->FindText("qvtcphone-Jack"), nullptr);
     } else {
       // No headset was seen: only the fail button is offered.
-      ASSERT_TRUE(
-          phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
+      ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
       phone.program->PressKey(0, KEY_VOLUMEDOWN);
       phone.program->PressKey(0, KEY_POWER);
     }
     ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test FM"));
-    EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kFm), 2);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kFm), 2);
     EXPECT_EQ(phone.root.ReadFile("/.sim/fm.log"), "");
   }
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "testing/bench_phone.h"
-#include "testing/single_item.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -40,10 +40,11 @@ TEST(GpsTest, SatelliteReportsDecideTheResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bench::Phone phone(WithScript(c.script));
-    ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
-    ASSERT_TRUE(phone.program->WaitForLog(c.verdict, bench::ItemLimit()));
+    phone.Start();
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
+    ASSERT_TRUE(phone.WaitForLog(c.verdict));
     ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test GPS"));
-    EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kGps), c.result);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kGps), c.result);
 
     const harness::JournalFrame* screen = phone.LastScreenTitled("> Test GPS");
     ASSERT_NE(screen, nullptr);
@@ -59,7 +60,8 @@ TEST(GpsTest, SatelliteReportsDecideTheResult) {
 
 TEST(GpsTest, TheSatellitesOfTheLastReportAreShown) {
   bench::Phone phone(WithScript("0 20 36 21 22\n"));
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
+  phone.Start();
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test GPS"));
   const harness::JournalFrame* screen = phone.LastScreenTitled("> Test GPS");
   ASSERT_NE(screen, nullptr);
@@ -84,11 +86,12 @@ TEST(GpsTest, AReceiverThatCannotBeOpenedEndsTheItemWithoutAResult) {
     harness::PhoneDescription description = WithScript("0 40 40 40 40\n");
     description.config_lines.push_back(c.knob);
     bench::Phone phone(description);
-    ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
-    ASSERT_TRUE(phone.program->WaitForLog(c.line, bench::ItemLimit()));
-    ASSERT_TRUE(phone.program->WaitForLog("gps open failed ret = -1", bench::ItemLimit()));
+    phone.Start();
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
+    ASSERT_TRUE(phone.WaitForLog(c.line));
+    ASSERT_TRUE(phone.WaitForLog("gps open failed ret = -1"));
     ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test GPS"));
-    EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kGps), 0);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kGps), 0);
     // The screen stays at its first line: no verdict, no search.
     const harness::JournalFrame* screen = phone.LastScreenTitled("> Test GPS");
     ASSERT_NE(screen, nullptr);
@@ -102,21 +105,22 @@ TEST(GpsTest, AFailedStartIsNoErrorAndTheSearchFails) {
   harness::PhoneDescription description = WithScript("0 40 40 40 40\n");
   description.config_lines.push_back("gps.start_fails = 1");
   bench::Phone phone(description);
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
-  ASSERT_TRUE(phone.program->WaitForLog("mmitest sGpsIntrfc->start() failed,ret = -1",
-                                        bench::ItemLimit()));
-  ASSERT_TRUE(phone.program->WaitForLog("mmitest GPS Test FAILED", bench::ItemLimit()));
+  phone.Start();
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForLog("mmitest sGpsIntrfc->start() failed,ret = -1"));
+  ASSERT_TRUE(phone.WaitForLog("mmitest GPS Test FAILED"));
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test GPS"));
-  EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kGps), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kGps), 2);
 }
 
 TEST(GpsTest, TheOperatorCanDecideBeforeTheWatcher) {
   bench::Phone phone(WithScript(""));
-  ASSERT_TRUE(bench::OpenOnlyPhoneItem(phone));
-  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
+  phone.Start();
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.program->PressKey(0, KEY_VOLUMEDOWN);  // the pass key
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test GPS"));
-  EXPECT_EQ(bench::LeaveAndReadPhoneResult(phone, kGps), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kGps), 1);
   EXPECT_EQ(phone.CountLog("mmitest GPS Test FAILED"), 0);
 }
 
@@ -140,33 +144,16 @@ TEST(GpsTest, ThePreTestOfTheSequenceReportsWhatTheReceiverSaw) {
     harness::PhoneDescription description = bench::Describe({{18, 1}, {kGps, 1}});
     description.files["/.sim/gps.script"] = c.script;
     bench::Phone phone(description);
-    phone.root.ScriptNode("/sys/class/switch/h2w/state", {"0"});
-    phone.Start();
-    ASSERT_TRUE(phone.WaitForRootMenu());
-    phone.ChooseRoot(bench::kPhoneAuto);
-    ASSERT_TRUE(phone.program->WaitForLog("auto_all_test: mmitest Do id=18", bench::ItemLimit()));
-    ASSERT_TRUE(phone.program->WaitForLog(c.seen, bench::ItemLimit()));
-    ASSERT_TRUE(
-        phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
-    phone.program->PressKey(0, KEY_POWER);  // fails FM
-    ASSERT_TRUE(phone.program->WaitForLog("pretest:sPreTest", bench::ItemLimit()));
-    ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
-    const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+    const harness::JournalFrame* report = bench::ReportAfterFailingFm(phone, c.seen);
     ASSERT_NE(report, nullptr);
     EXPECT_NE(report->FindText(c.report), nullptr);
+    ASSERT_TRUE(phone.WaitForLog("auto_all_test: mmitest Do id=18"));
+    ASSERT_TRUE(phone.WaitForLog("pretest:sPreTest"));
     // The sequence closes the receiver after its report.
-    ASSERT_TRUE(phone.program->WaitForLog("gpsClose: sGpsIntrfc->stop() ret=0",
-                                          bench::ItemLimit()));
-    // The report's button wait empties the key queue when it begins.
-    ASSERT_TRUE(phone.WaitForLogAfter("gpsClose: sGpsIntrfc->stop() ret=0",
-                                      "ui_handle_button: mmitest waite key"));
-    phone.Back();
-    ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
-                                          bench::ItemLimit()));
-    std::string image = phone.root.ReadFile(bench::kPhoneFile);
-    ASSERT_EQ(image.size(), 256u);
-    EXPECT_EQ(image[4 * kGps + 3], c.result);
-    EXPECT_EQ(image[4 * 18 + 3], 2);
+    ASSERT_TRUE(phone.WaitForLog("gpsClose: sGpsIntrfc->stop() ret=0"));
+    ASSERT_TRUE(bench::LeaveReport(phone));
+    EXPECT_EQ(bench::ResultOf(phone, kGps), c.result);
+    EXPECT_EQ(bench::ResultOf(phone, 18), 2);
   }
 }
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "items/tests/audio_bench.h"
+#include "testing/item_run.h"
 
 namespace {
 
 using items_test::AudioPhone;
-using items_test::kLongWait;
 
 constexpr int kKeypad = 0;
 constexpr int kHeadsetCase = 13;
@@ -43,7 +43,7 @@ bool Shows(bench::Phone& phone, const std::string& text) {
         const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Headset");
         return screen != nullptr && screen->FindText(text) != nullptr;
       },
-      kLongWait);
+      harness::kPatience);
 }
 
 // Does `action` and waits for a screen drawn after it that shows `text`.
@@ -61,7 +61,7 @@ bool ShowsAfter(bench::Phone& phone, Action action, const std::string& text) {
 bool PressUntilCounted(bench::Phone& phone, int device, int count) {
   const std::string counted = "Key pressed times:" + std::to_string(count);
   const std::string before = "Key pressed times:" + std::to_string(count - 1);
-  auto deadline = std::chrono::steady_clock::now() + kLongWait;
+  auto deadline = std::chrono::steady_clock::now() + harness::kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
     std::vector<harness::JournalFrame> frames = harness::ReadJournal(phone.root);
     int marked = frames.empty() ? 0 : frames.back().number;
@@ -77,7 +77,7 @@ bool PressUntilCounted(bench::Phone& phone, int device, int count) {
           }
           return false;
         },
-        kLongWait);
+        harness::kPatience);
     if (next == nullptr) return false;
     if (next == counted.c_str()) return true;
   }
@@ -100,13 +100,13 @@ TEST_P(HeadsetNodeTest, ThreeKeyChangesPass) {
   audio.phone.root.ScriptNode(kSwitchFile, {c.state});
   audio.StartModem();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   ASSERT_TRUE(Shows(audio.phone, c.mic_text));
-  ASSERT_TRUE(audio.phone.program->WaitForInputReaders(2, 2, kLongWait));
+  ASSERT_TRUE(audio.phone.program->WaitForInputReaders(2, 2));
   audio.phone.program->PressKey(2, kMediaKey);  // pressed, released
   ASSERT_TRUE(Shows(audio.phone, "Key State on Headset:Pressed!"));
   audio.phone.program->PressKey(2, kMediaKey);  // pressed: the third change
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
   const harness::JournalFrame* screen = audio.phone.LastScreenTitled("> Test Headset");
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->FindText("Headset Inserted!"), nullptr);
@@ -130,9 +130,9 @@ TEST(HeadsetNodeTest, PassIsRefusedUntilInsertionAndAgainAfterRemoval) {
   root.ScriptNode(kSwitchFile, {"0"});
   audio.StartModem();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   ASSERT_TRUE(Shows(audio.phone, "Headset Uninsert!"));
-  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
   audio.phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);  // refused
   ASSERT_TRUE(ShowsAfter(
       audio.phone, [&] { root.AppendNodeValues(kSwitchFile, {"1"}); }, "Headset Inserted!"));
@@ -140,7 +140,7 @@ TEST(HeadsetNodeTest, PassIsRefusedUntilInsertionAndAgainAfterRemoval) {
       audio.phone, [&] { root.AppendNodeValues(kSwitchFile, {"0"}); }, "Headset Uninsert!"));
   audio.phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);  // refused again
   audio.phone.program->PressKey(kKeypad, KEY_POWER);
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
   EXPECT_EQ(audio.phone.CountLog("mmitest keyVD solved"), 0);
   EXPECT_EQ(audio.ModemCommands(),
             "AT+KQVLOOP=0,0,0,0,0,0|AT+KQVLOOP=1,2,8,2,3,0|AT+KQVLOOP=4,,,,,,4,4|"
@@ -152,12 +152,12 @@ TEST(HeadsetNodeTest, WithoutTheHeadsetKeyboardOnlyFailEndsTheTest) {
   audio.phone.root.ScriptNode(kSwitchFile, {"1"});
   audio.StartModem();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
-  ASSERT_TRUE(audio.phone.program->WaitForLog("open headset-keyboard fail", kLongWait));
-  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
+  ASSERT_TRUE(audio.phone.program->WaitForLog("open headset-keyboard fail"));
+  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
   audio.phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);  // refused: no headset was seen
   audio.phone.program->PressKey(kKeypad, KEY_POWER);
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
   EXPECT_EQ(audio.phone.CountLog("mmitest keyVD solved"), 0);
 }
 
@@ -184,16 +184,16 @@ TEST(HeadsetEventTest, InsertionWithMicrophoneAndThreeKeyChangesPass) {
   AudioPhone audio(EventPhone("qvtc-headset-key"));
   audio.StartModem();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   harness::PhoneProcess& program = *audio.phone.program;
-  ASSERT_TRUE(program.WaitForInputReaders(kJack, 2, kLongWait));
-  ASSERT_TRUE(program.WaitForInputReaders(kHeadsetKey, 2, kLongWait));
+  ASSERT_TRUE(program.WaitForInputReaders(kJack, 2));
+  ASSERT_TRUE(program.WaitForInputReaders(kHeadsetKey, 2));
   Plug(program, 1, 1);
   ASSERT_TRUE(Shows(audio.phone, "Mic on Headset"));
   program.PressKey(kHeadsetKey, kMediaKey);
   ASSERT_TRUE(Shows(audio.phone, "Key State on Headset:Release!"));
   program.PressKey(kHeadsetKey, kMediaKey);
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
   EXPECT_EQ(audio.ModemCommands(),
             "AT+KQVLOOP=1,1,8,2,3,0|AT+KQVLOOP=4,,,,,,4,4|AT+KQVLOOP=0,1,8,2,3,0");
 }
@@ -202,11 +202,11 @@ TEST(HeadsetEventTest, AHeadsetWithoutMicrophoneThenRemoved) {
   AudioPhone audio(EventPhone("qvtc-headset-key"));
   audio.StartModem();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   harness::PhoneProcess& program = *audio.phone.program;
-  ASSERT_TRUE(program.WaitForInputReaders(kJack, 2, kLongWait));
+  ASSERT_TRUE(program.WaitForInputReaders(kJack, 2));
   // Plugged once the item's screen is up with its button bar.
-  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key"));
   Plug(program, 1, 0);
   ASSERT_TRUE(Shows(audio.phone, "No Mic on Headset"));
   const harness::JournalEntry* no_mic =
@@ -215,7 +215,7 @@ TEST(HeadsetEventTest, AHeadsetWithoutMicrophoneThenRemoved) {
   ASSERT_TRUE(ShowsAfter(audio.phone, [&] { Plug(program, 0, -1); }, "Headset Uninsert!"));
   program.PressKey(kKeypad, KEY_VOLUMEDOWN);  // refused without a headset
   program.PressKey(kKeypad, KEY_POWER);
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
   EXPECT_EQ(audio.phone.CountLog("mmitest keyVD solved"), 0);
   EXPECT_EQ(audio.ModemCommands(),
             "AT+KQVLOOP=1,1,8,2,3,0|AT+KQVLOOP=4,,,,,,4,1|AT+KQVLOOP=0,1,8,2,3,0");
@@ -225,8 +225,8 @@ TEST(HeadsetEventTest, AConfiguredKeyDeviceThatIsMissingFailsAtOnce) {
   AudioPhone audio(EventPhone("no-such-headset-key"));
   audio.StartModem();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kHeadsetCase), 2);
   const harness::JournalFrame* screen = audio.phone.LastScreenWith("headset-keyboard");
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->FindText("headset-keyboard")->rgba, 0xFF0000FFu);
@@ -240,10 +240,10 @@ TEST(HeadsetModuleTest, PassIsRefusedUntilFoundThenTwoPressesPass) {
   audio.phone.root.WriteFile("/.sim/fxtest_headset", "7\n0\n");
   audio.StartModem();
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   harness::PhoneProcess& program = *audio.phone.program;
   ASSERT_TRUE(Shows(audio.phone, "Headset Uninsert!"));
-  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(program.WaitForLog("ui_handle_button: mmitest waite key"));
   program.PressKey(kKeypad, KEY_VOLUMEDOWN);  // refused
   audio.phone.root.WriteFile("/.sim/fxtest_headset", "2\n");
   ASSERT_TRUE(Shows(audio.phone, "No Mic on Headset"));
@@ -251,7 +251,7 @@ TEST(HeadsetModuleTest, PassIsRefusedUntilFoundThenTwoPressesPass) {
     ASSERT_TRUE(Shows(audio.phone, "Key pressed times:" + std::to_string(presses - 1)));
     ASSERT_TRUE(PressUntilCounted(audio.phone, kHeadsetKeyboard, presses));
   }
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kHeadsetCase), 1);
   // The module form's own pass.
   EXPECT_EQ(audio.phone.WaitForLogCount("mmitest keyVD solved", 1), 1);
   EXPECT_TRUE(audio.phone.WaitForLog("unknown headset type 7"));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "testing/bench_phone.h"
-#include "testing/item_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "sim_files.h"
 #include "testing/bench_phone.h"
-#include "testing/item_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/bench_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -35,20 +36,10 @@ harness::PhoneDescription NfcPhone(const std::vector<std::string>& config, bool 
   return description;
 }
 
-void EnterNfc(Phone& phone) {
+// Starts hwbench and the NFC test, the only item of the proposed list.
+bool EnterNfc(Phone& phone) {
   phone.Start();
-  phone.ChooseRoot(bench::kProposed);
-  ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
-  phone.Choose(0, 0, 1);
-}
-
-// Leaves the list (which writes both images) and returns the NFC result byte.
-int StoredResult(Phone& phone) {
-  EXPECT_TRUE(phone.WaitForTitle("> Proposed Items"));
-  phone.Back();
-  EXPECT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
-  std::string board = phone.root.ReadFile(bench::kBoardFile);
-  return board.size() == 256 ? board[4 * kNfcId + 3] : -1;
+  return bench::RunOnlyItem(phone, bench::kProposed);
 }
 
 const std::vector<std::string> kDeviceFrames = {
@@ -58,7 +49,7 @@ const std::vector<std::string> kDeviceFrames = {
 
 TEST(NfcTest, AWorkingControllerFindsATypeTwoTag) {
   Phone phone(NfcPhone({}));
-  EnterNfc(phone);
+  ASSERT_TRUE(EnterNfc(phone));
   ASSERT_TRUE(phone.WaitForScreen("Test Pass!"));
   EXPECT_EQ(Lines(phone.root.SimPath("sec_nfc.log")), kDeviceFrames);
   EXPECT_TRUE(phone.WaitForLog("F/W version: 1.2.266"));           // from the device
@@ -98,7 +89,7 @@ TEST(NfcTest, AWorkingControllerFindsATypeTwoTag) {
   EXPECT_TRUE(asked);
   EXPECT_EQ(screen->FindText("PASS")->rgba, kGreen);
   EXPECT_EQ(screen->FindText("Test Pass!")->rgba, kGreen);
-  EXPECT_EQ(StoredResult(phone), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kNfcId), 1);
 }
 
 // What the module delivers after discovery, and what the test makes of it.
@@ -130,7 +121,7 @@ TEST(NfcTest, EachTagKindHasItsTextAndResult) {
   for (const TagCase& c : kTagCases) {
     SCOPED_TRACE(c.name);
     Phone phone(NfcPhone(c.config));
-    EnterNfc(phone);
+    ASSERT_TRUE(EnterNfc(phone));
     const char* last = c.result == 1 ? "Test Pass!" : "Test Fail!";
     ASSERT_TRUE(phone.WaitForScreen(last));
     const harness::JournalFrame* screen = phone.LastScreenWith(last);
@@ -142,7 +133,7 @@ TEST(NfcTest, EachTagKindHasItsTextAndResult) {
     if (c.log != nullptr) {
       EXPECT_TRUE(phone.WaitForLog(c.log)) << c.log;
     }
-    EXPECT_EQ(StoredResult(phone), c.result);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kNfcId), c.result);
   }
 }
 
@@ -204,7 +195,7 @@ TEST(NfcTest, FaultsOfTheDeviceAndTheModuleFail) {
   for (const FaultCase& c : kFaultCases) {
     SCOPED_TRACE(c.name);
     Phone phone(NfcPhone(c.config, c.device));
-    EnterNfc(phone);
+    ASSERT_TRUE(EnterNfc(phone));
     const char* last = c.hal_stage ? "Test Fail!" : "FAIL";
     ASSERT_TRUE(phone.WaitForScreen(last));
     EXPECT_TRUE(phone.WaitForLog(c.log)) << c.log;
@@ -218,13 +209,13 @@ TEST(NfcTest, FaultsOfTheDeviceAndTheModuleFail) {
       EXPECT_TRUE(phone.WaitForLog("test_nfc_start: nfc driver check error["));
       EXPECT_EQ(phone.CountLog("nfc_hal"), 0);
     }
-    EXPECT_EQ(StoredResult(phone), 2);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kNfcId), 2);
   }
 }
 
 TEST(NfcTest, AResetNotificationDuringOpenReplacesTheResetCommand) {
   Phone phone(NfcPhone({"nfc_hal.open = reset"}));
-  EnterNfc(phone);
+  ASSERT_TRUE(EnterNfc(phone));
   ASSERT_TRUE(phone.WaitForScreen("Test Pass!"));
   EXPECT_TRUE(phone.WaitForLog("check_nfc_hal: HAL reset nfc device during open."));
   std::vector<std::string> hal = Lines(phone.root.SimPath("nfc_hal.log"));
@@ -235,7 +226,7 @@ TEST(NfcTest, AResetNotificationDuringOpenReplacesTheResetCommand) {
 
 TEST(NfcTest, TheOperatorsFailEndsThePolling) {
   Phone phone(NfcPhone({"nfc_hal.tag = none"}));
-  EnterNfc(phone);
+  ASSERT_TRUE(EnterNfc(phone));
   ASSERT_TRUE(phone.WaitForLog("nfc is polling, please put a type 1/2/4 tag to the antenna"));
   ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.program->PressKey(0, KEY_POWER);
@@ -244,7 +235,7 @@ TEST(NfcTest, TheOperatorsFailEndsThePolling) {
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->FindText("manual exist"), nullptr);
   EXPECT_EQ(Lines(phone.root.SimPath("nfc_hal.log")).back(), "device close");
-  EXPECT_EQ(StoredResult(phone), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kNfcId), 2);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "testing/bench_phone.h"
-#include "testing/item_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -50,13 +50,13 @@ TEST_P(OtgTest, ShowsWhatIsPluggedIn) {
   phone.Start();
   ASSERT_TRUE(bench::RunOnlyItem(phone, bench::kProposed));
   ASSERT_TRUE(phone.WaitForLog("mmitest otg kind = " + std::to_string(c.kind)));
-  ASSERT_TRUE(phone.program->WaitForScreenText(c.shown.back(), harness::milliseconds(30000)));
+  ASSERT_TRUE(phone.program->WaitForScreenText(c.shown.back(), harness::kPatience));
   const harness::JournalFrame* screen = phone.LastScreenWith(c.shown.back());
   ASSERT_NE(screen, nullptr);
   for (const std::string& text : c.shown) EXPECT_NE(screen->FindText(text), nullptr) << text;
   ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
   if (c.press != 0) phone.program->PressKey(kKeypad, c.press);
-  ASSERT_TRUE(bench::LeaveList(phone, bench::kBoardFile));
+  ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(bench::ResultOf(phone, kOtgCase, bench::kBoardFile), c.result);
 }
 
@@ -97,8 +97,7 @@ TEST(OtgTest, TheCountdownRunsFromThirtyDownToTwo) {
   phone.root.ScriptNode(kTypeCRole, {"none"});
   phone.Start();
   ASSERT_TRUE(bench::RunOnlyItem(phone, bench::kProposed));
-  ASSERT_TRUE(phone.program->WaitForScreenText("Does Not Test the Udisk!",
-                                               harness::milliseconds(30000)));
+  ASSERT_TRUE(phone.program->WaitForScreenText("Does Not Test the Udisk!", harness::kPatience));
   std::vector<int> counts;
   for (const harness::JournalFrame& frame : harness::ReadJournal(phone.root)) {
     for (const harness::JournalEntry& e : frame.entries) {
@@ -111,7 +110,7 @@ TEST(OtgTest, TheCountdownRunsFromThirtyDownToTwo) {
   std::vector<int> expected;
   for (int n = 30; n >= 2; --n) expected.push_back(n);
   EXPECT_EQ(counts, expected);
-  ASSERT_TRUE(bench::LeaveList(phone, bench::kBoardFile));
+  ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(bench::ResultOf(phone, kOtgCase, bench::kBoardFile), 2);
 }
 
@@ -126,11 +125,10 @@ TEST(OtgTest, PassIsRefusedUntilADiskIsFound) {
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);  // refused
   phone.root.AppendNodeValues(kTypeCRole, {"host"});
   phone.root.WriteFile("/sys/block/sda/size", "2097152\n");
-  ASSERT_TRUE(phone.program->WaitForScreenText("OTG Udisk Test Ok!",
-                                               harness::milliseconds(30000)));
+  ASSERT_TRUE(phone.program->WaitForScreenText("OTG Udisk Test Ok!", harness::kPatience));
   EXPECT_TRUE(phone.root.Exists("/sys/block/sda"));
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-  ASSERT_TRUE(bench::LeaveList(phone, bench::kBoardFile));
+  ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(bench::ResultOf(phone, kOtgCase, bench::kBoardFile), 1);
 }
 

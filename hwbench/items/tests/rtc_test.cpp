@@ -5,7 +5,7 @@
 #include <string>
 
 #include "testing/bench_phone.h"
-#include "testing/item_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 

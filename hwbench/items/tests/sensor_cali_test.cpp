@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "items/tests/sensor_bench.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -67,11 +68,6 @@ const char* Verdict(int result) {
 
 unsigned VerdictColour(int result) { return result == 1 ? kGreen : result == 2 ? kRed : kWhite; }
 
-int BoardResult(const bench::Phone& phone, int id) {
-  std::string image = phone.root.ReadFile(bench::kBoardFile);
-  return image.size() == 256 ? static_cast<unsigned char>(image[4 * id + 3]) : -1;
-}
-
 // ---- Accelerometer, gyroscope, magnetic sensor. ----
 
 struct CaliCase {
@@ -91,12 +87,15 @@ TEST_P(SensorCaliTest, WritesTheStepsAndDecidesFromTheDataFile) {
   const std::string code = std::to_string(c.code);
   Bench b({{c.id, 1}}, "reading 1 10 1 2 9.8\nreading 4 10 0.1 0.1 0.1\nreading 2 10 40 5 3\n");
   ScriptHub(b.phone.root, "1 " + code + " 1", "3 " + code + " 1", c.answers);
-  b.OpenList(bench::kProposed, c.id == 51 ? "> Acceler Cali"
-                                          : c.id == 52 ? "> Gyroscope Cali" : "> Magnetic Cali");
-  b.Run(0, 1);
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kProposed,
+                              c.id == 51   ? "> Acceler Cali"
+                              : c.id == 52 ? "> Gyroscope Cali"
+                                           : "> Magnetic Cali"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
   const char* verdict = Verdict(c.result);
   ASSERT_TRUE(b.phone.WaitForScreen(verdict));
-  EXPECT_EQ(b.ResultAfterLeaving(c.id, bench::kBoardFile), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, c.id), c.result);
   EXPECT_EQ(Commands(b.phone.root), c.commands);
   const harness::JournalFrame* screen = b.phone.LastScreenWith(verdict);
   ASSERT_NE(screen, nullptr);
@@ -135,10 +134,11 @@ TEST(SensorCaliTest, AnEmptyDataFileLeavesTheRunUnfinished) {
   Bench b({{52, 1}}, "reading 4 10 0.1 0.1 0.1\n");
   b.phone.root.ScriptNode(kCmd, {""});
   b.phone.root.WriteFile(kData, "");
-  b.OpenList(bench::kProposed, "> Gyroscope Cali");
-  b.Run(0, 1);
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kProposed, "> Gyroscope Cali"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
   ASSERT_TRUE(b.phone.WaitForScreen("Sensor Cali Unfinish!"));
-  EXPECT_EQ(b.ResultAfterLeaving(52, bench::kBoardFile), 0);
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, 52), 0);
   EXPECT_NE(b.phone.root.LogText().find("read calibrator_data length error"), std::string::npos);
 }
 
@@ -150,19 +150,14 @@ TEST(SensorCaliTest, WithoutTheServiceTheRunIsUnfinished) {
   bench::Phone phone(d);
   phone.root.ScriptNode(kCmd, {""});
   phone.Start();
-  phone.ChooseRoot(bench::kProposed);
-  ASSERT_TRUE(phone.WaitForScreen("> Gyroscope Cali"));
-  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(bench::OpenList(phone, bench::kProposed, "> Gyroscope Cali"));
+  ASSERT_TRUE(bench::RunRow(phone, 0, 1));
   ASSERT_TRUE(phone.WaitForScreen("Sensor Cali Unfinish!"));
   const harness::JournalFrame* screen = phone.LastScreenWith("Sensor Cali Unfinish!");
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->FindText("Open Sensor Failed!!")->rgba, kRed);
   EXPECT_TRUE(Commands(phone.root).empty());
-  ASSERT_TRUE(phone.program->WaitForLog("Test Time: ", sensor_bench::kItemLimit));
-  phone.Back();
-  ASSERT_TRUE(phone.program->WaitForLog("/productinfo/PCBAtest.txt pcba_phone",
-                                        sensor_bench::kItemLimit));
-  EXPECT_EQ(BoardResult(phone, 52), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, 52), 1);
 }
 
 // With a plug-in module that handles "AT+SENSORCALI" the module calibrates:
@@ -178,19 +173,14 @@ TEST(SensorCaliTest, AccelerometerCalibrationGoesThroughThePlugIn) {
   bench::Phone phone(d);
   phone.root.ScriptNode(kCmd, {""});
   phone.Start();
-  phone.ChooseRoot(bench::kProposed);
-  ASSERT_TRUE(phone.WaitForScreen("> Acceler Cali"));
-  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(bench::OpenList(phone, bench::kProposed, "> Acceler Cali"));
+  ASSERT_TRUE(bench::RunRow(phone, 0, 1));
   ASSERT_TRUE(phone.WaitForScreen("Sensor Cali Success!"));
   const harness::JournalFrame* screen = phone.LastScreenWith("Sensor Cali Success!");
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->FindText("Accelerometer Sensor"), nullptr);
   EXPECT_EQ(screen->FindText("Sensor Cali Success!")->rgba, kGreen);
-  ASSERT_TRUE(phone.program->WaitForLog("Test Time: ", sensor_bench::kItemLimit));
-  phone.Back();
-  ASSERT_TRUE(phone.program->WaitForLog("/productinfo/PCBAtest.txt pcba_phone",
-                                        sensor_bench::kItemLimit));
-  EXPECT_EQ(BoardResult(phone, 51), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, 51), 1);
   EXPECT_NE(phone.root.ReadFile("/.sim/fxdevice.log").find("fxtest_sensor\tAT+SENSORCALI=1,0,2"),
             std::string::npos);
   EXPECT_TRUE(Commands(phone.root).empty());
@@ -217,10 +207,11 @@ TEST(ProximityCaliTest, AutomaticCalibrationWithoutShelter) {
     ScriptHub(b.phone.root, "1 8 1", "3 8 1", c.answers);
     // The worker must take the near reading within the calibration's wait, 3 s
     // of program time after it: 600 ms of real time at this rate.
-    b.OpenList(bench::kProposed, "> Proximity Auto Cali", kProximityClockRate);
-    b.Run(1, 2);
+    b.phone.Start(kProximityClockRate);
+    ASSERT_TRUE(bench::OpenList(b.phone, bench::kProposed, "> Proximity Auto Cali"));
+    ASSERT_TRUE(bench::RunRow(b.phone, 1, 2));
     ASSERT_TRUE(b.phone.WaitForScreen(Verdict(c.result)));
-    EXPECT_EQ(b.ResultAfterLeaving(54, bench::kBoardFile), c.result);
+    EXPECT_EQ(bench::ResultAfterLeaving(b.phone, 54), c.result);
     EXPECT_EQ(Commands(b.phone.root), c.commands);
     const harness::JournalFrame* screen = b.phone.LastScreenWith(Verdict(c.result));
     ASSERT_NE(screen, nullptr);
@@ -247,15 +238,16 @@ TEST_P(ManualProximityCaliTest, CalibratesAtTwoShelterDistances) {
   const ManualCase& c = GetParam();
   Bench b({{54, 1}}, "reading 8 10 1\n");
   ScriptHub(b.phone.root, "1 8", "3 8", {"2", "0"});
-  b.OpenList(bench::kProposed, "> Proximity Manual Cali");
-  b.Run(0, 2);
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kProposed, "> Proximity Manual Cali"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 2));
   int waits = 0;
   for (const std::vector<int>* keys : {&c.first_keys, &c.second_keys}) {
     for (int key : *keys) {
       ++waits;
       ASSERT_TRUE(harness::WaitUntil(
           [&] { return b.phone.CountLog("ui_handle_button: mmitest waite key") >= waits; },
-          sensor_bench::kItemLimit));
+          harness::kPatience));
       if (key == 0) {
         b.phone.TouchNext();
       } else {
@@ -264,7 +256,7 @@ TEST_P(ManualProximityCaliTest, CalibratesAtTwoShelterDistances) {
     }
   }
   ASSERT_TRUE(b.phone.WaitForScreen(Verdict(c.result)));
-  EXPECT_EQ(b.ResultAfterLeaving(54, bench::kBoardFile), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, 54), c.result);
   EXPECT_EQ(Commands(b.phone.root), c.commands);
   EXPECT_EQ(b.phone.CountLog("ui_handle_button: mmitest waite key"), waits);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "items/tests/sensor_bench.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -51,11 +52,12 @@ TEST_P(MotionTest, DecidesFromTheAxesWithinTwentySeconds) {
   const MotionCase& c = GetParam();
   Bench b({{c.id, 1}}, c.script, c.config);
   const char* title = c.id == kAccId ? "> Test Accelerometer" : "> Test Gyroscope";
-  b.OpenList(bench::kPhoneSingle, title);
-  b.Run(0, 1);
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, title));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
   const char* verdict = c.result == 1 ? "Test Pass!" : "Test Fail!";
-  ASSERT_TRUE(b.WaitForLog(c.id == kAccId ? "mmitest casetime asensor is"
-                                          : "mmitest casetime gsensor is"));
+  ASSERT_TRUE(b.phone.WaitForLog(c.id == kAccId ? "mmitest casetime asensor is"
+                                                : "mmitest casetime gsensor is"));
   const harness::JournalFrame* screen = b.phone.LastScreenWith(verdict);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->FindText(verdict)->rgba, c.result == 1 ? kGreen : kRed);
@@ -77,7 +79,7 @@ TEST_P(MotionTest, DecidesFromTheAxesWithinTwentySeconds) {
     int seconds = atoi(log.c_str() + log.find(" is ", at) + 4);
     EXPECT_GE(seconds, 20);
   }
-  EXPECT_EQ(b.ResultAfterLeaving(c.id), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, c.id), c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,9 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MotionTest, EnablesAndDisablesThroughTheService) {
   Bench b({{kAccId, 1}}, "reading 1 10 9.0 9.0 9.0\n");
-  b.OpenList(bench::kPhoneSingle, "> Test Accelerometer");
-  b.Run(0, 1);
-  EXPECT_EQ(b.ResultAfterLeaving(kAccId), 1);
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Accelerometer"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kAccId), 1);
   // Switched on with a flush and a 50 ms latency, and off again at the end.
   EXPECT_EQ(b.ServiceLog(), "list\nactivate 1 1\nflush 1\nbatch 1 1 50000000\nactivate 1 0\n");
   std::string log = b.phone.root.LogText();
@@ -133,9 +136,10 @@ TEST(MotionTest, EnablesAndDisablesThroughTheService) {
 
 TEST(SensorServiceTest, ComesUpAfterRetries) {
   Bench b({{kAccId, 1}}, "reading 1 10 9.0 9.0 9.0\n", {"sensors.missing = 3"});
-  b.OpenList(bench::kPhoneSingle, "> Test Accelerometer");
-  b.Run(0, 1);
-  EXPECT_EQ(b.ResultAfterLeaving(kAccId), 1);
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Accelerometer"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kAccId), 1);
   std::string log = b.phone.root.LogText();
   EXPECT_NE(log.find("I FACTORY: getService() unsuccessful, try again soon (remaining retry 9)."),
             std::string::npos);
@@ -147,19 +151,20 @@ TEST(SensorServiceTest, ComesUpAfterRetries) {
 // tried again by the next test.
 TEST(SensorServiceTest, MissingServiceFailsToOpenAndRecordsNothing) {
   Bench b({{kAccId, 1}, {kPressureId, 1}}, "", {"sensors.missing = -1"});
-  b.OpenList(bench::kPhoneSingle, "> Test Accelerometer");
-  b.Run(0, 2);
-  ASSERT_TRUE(b.WaitForLog("mmitest casetime asensor is"));
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Accelerometer"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 2));
+  ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime asensor is"));
   const harness::JournalFrame* screen = b.phone.LastScreenWith("Open Sensor Failed!!");
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->FindText("Open Sensor Failed!!")->rgba, kRed);
   EXPECT_NE(b.phone.root.LogText().find("E FACTORY: Cannot connect to ISensors hidl service!"),
             std::string::npos);
-  ASSERT_TRUE(b.WaitForListAgain("> Phone Single Test Item", 1));
-  b.Run(1, 2);
-  ASSERT_TRUE(b.WaitForLog("mmitest casetime psensor is"));
+  ASSERT_TRUE(bench::WaitForListAgain(b.phone));
+  ASSERT_TRUE(bench::RunRow(b.phone, 1, 2));
+  ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime psensor is"));
   EXPECT_EQ(b.phone.WaitForLogCount("Cannot connect to ISensors hidl service!", 2), 2);
-  EXPECT_EQ(b.ResultAfterLeaving(kAccId), 0);
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kAccId), 0);
   EXPECT_EQ(static_cast<unsigned char>(b.phone.root.ReadFile(bench::kPhoneFile)[4 * kPressureId + 3]),
             0);
 }
@@ -169,10 +174,9 @@ TEST(SensorServiceTest, AnUnknownSensorNameFailsToOpen) {
   d.files["/vendor/etc/PCBA.conf"] += "sensor\tAcc\tbma2x2\n";
   bench::Phone phone(d);
   phone.Start();
-  phone.ChooseRoot(bench::kPhoneSingle);
-  ASSERT_TRUE(phone.WaitForScreen("> Test Accelerometer"));
-  phone.Choose(0, 0, 1);
-  ASSERT_TRUE(phone.program->WaitForLog("mmitest casetime asensor is", sensor_bench::kItemLimit));
+  ASSERT_TRUE(bench::OpenList(phone, bench::kPhoneSingle, "> Test Accelerometer"));
+  ASSERT_TRUE(bench::RunRow(phone, 0, 1));
+  ASSERT_TRUE(phone.program->WaitForLog("mmitest casetime asensor is"));
   EXPECT_NE(phone.LastScreenWith("Open Sensor Failed!!"), nullptr);
   EXPECT_NE(phone.root.LogText().find("getSensorId: failed to get the sensor ID!!"),
             std::string::npos);
@@ -187,10 +191,9 @@ TEST(SensorServiceTest, EnableTakesTheFirstListedNameContainingThePart) {
                              "reading 21 10 9 9 9\n";
   bench::Phone phone(d);
   phone.Start();
-  phone.ChooseRoot(bench::kPhoneSingle);
-  ASSERT_TRUE(phone.WaitForScreen("> Test Accelerometer"));
-  phone.Choose(0, 0, 1);
-  ASSERT_TRUE(phone.program->WaitForLog("mmitest casetime asensor is", sensor_bench::kItemLimit));
+  ASSERT_TRUE(bench::OpenList(phone, bench::kPhoneSingle, "> Test Accelerometer"));
+  ASSERT_TRUE(bench::RunRow(phone, 0, 1));
+  ASSERT_TRUE(phone.program->WaitForLog("mmitest casetime asensor is"));
   EXPECT_NE(phone.LastScreenWith("Test Pass!"), nullptr);
   std::string service = phone.root.ReadFile("/.sim/sensors.log");
   EXPECT_NE(service.find("activate 21 1"), std::string::npos);
@@ -202,9 +205,10 @@ TEST(SensorServiceTest, TransportFailureAbortsTheProcess) {
   for (const char* call : {"list", "activate", "poll"}) {
     SCOPED_TRACE(call);
     Bench b({{kAccId, 1}}, "reading 1 10 9.0 9.0 9.0\n", {std::string("sensors.dead = ") + call});
-    b.OpenList(bench::kPhoneSingle, "> Test Accelerometer");
-    b.Run(0, 1);
-    int status = b.phone.program->WaitForExit(sensor_bench::kItemLimit);
+    b.phone.Start();
+    ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Accelerometer"));
+    ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
+    int status = b.phone.program->WaitForExit(harness::kPatience);
     EXPECT_NE(status, 0);
     EXPECT_NE(b.phone.root.LogText().find(
                   "F FACTORY: Abort due to ISensors hidl service failure, detail: "
@@ -219,16 +223,17 @@ TEST(MagneticTest, NoDataFailsByItselfAndLeavesNothingBehind) {
   // The accelerometer runs next: no key or thread of the magnetic test may
   // reach it.
   Bench b({{kMagId, 1}, {kAccId, 1}}, "reading 1 10 9.0 9.0 9.0\n");
-  b.OpenList(bench::kPhoneSingle, "> Test Magnetic");
-  b.Run(1, 2);
-  ASSERT_TRUE(b.WaitForLog("mmitest casetime msensor is"));
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Magnetic"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 1, 2));
+  ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime msensor is"));
   EXPECT_NE(b.phone.root.LogText().find("ui_handle_button: mmitest keyP solved"),
             std::string::npos);
-  ASSERT_TRUE(b.WaitForListAgain("> Phone Single Test Item", 1));
-  b.Run(0, 2);
-  ASSERT_TRUE(b.WaitForLog("mmitest casetime asensor is"));
+  ASSERT_TRUE(bench::WaitForListAgain(b.phone));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 2));
+  ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime asensor is"));
   EXPECT_EQ(b.phone.WaitForLogCount("mmitest keyP solved", 1), 1);
-  EXPECT_EQ(b.ResultAfterLeaving(kMagId), 2);
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kMagId), 2);
   EXPECT_EQ(static_cast<unsigned char>(b.phone.root.ReadFile(bench::kPhoneFile)[4 * kAccId + 3]),
             1);
   // The magnetic sensor was switched off once its threads had ended.
@@ -250,17 +255,18 @@ class MagneticDecisionTest : public testing::TestWithParam<MagneticCase> {};
 TEST_P(MagneticDecisionTest, PassesOnMovementOrLeavesItToTheOperator) {
   const MagneticCase& c = GetParam();
   Bench b({{kMagId, 1}}, c.script);
-  b.OpenList(bench::kPhoneSingle, "> Test Magnetic");
-  b.Run(0, 1);
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Magnetic"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
   if (c.key != 0) {
     // Well past the 5 s: data came, so nothing decided by itself.
-    ASSERT_TRUE(b.WaitForLog("discard the first time data"));
+    ASSERT_TRUE(b.phone.WaitForLog("discard the first time data"));
     usleep(1000 * 1000);
     EXPECT_EQ(b.phone.CountLog("mmitest casetime msensor is"), 0);
     EXPECT_EQ(b.phone.CountLog("mmitest keyP solved"), 0);
-    b.Answer(c.key);
+    ASSERT_TRUE(bench::Answer(b.phone, c.key));
   }
-  ASSERT_TRUE(b.WaitForLog("mmitest casetime msensor is"));
+  ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime msensor is"));
   EXPECT_NE(b.phone.LastScreenWith(c.shown), nullptr) << c.shown;
   if (c.key == 0) {
     const harness::JournalFrame* screen = b.phone.LastScreenWith("Test Pass!");
@@ -272,7 +278,7 @@ TEST_P(MagneticDecisionTest, PassesOnMovementOrLeavesItToTheOperator) {
     }
     EXPECT_EQ(colour, kGreen);
   }
-  EXPECT_EQ(b.ResultAfterLeaving(kMagId), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kMagId), c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,14 +324,15 @@ class LightTest : public testing::TestWithParam<LightCase> {};
 TEST_P(LightTest, NeedsTwoProximityAndFiveLightChanges) {
   const LightCase& c = GetParam();
   Bench b({{kLightId, 1}}, c.script);
-  b.OpenList(bench::kPhoneSingle, "> Test Light&Proximity");
-  b.Run(0, 1);
+  b.phone.Start();
+  ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Light&Proximity"));
+  ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
   if (c.key != 0) {
-    ASSERT_TRUE(b.WaitForLog("mmitest waite key"));
+    ASSERT_TRUE(b.phone.WaitForLog("mmitest waite key"));
     usleep(1000 * 1000);  // the readings of the script are long in
-    b.Answer(c.key);
+    ASSERT_TRUE(bench::Answer(b.phone, c.key));
   }
-  ASSERT_TRUE(b.WaitForLog("mmitest casetime lsensor is"));
+  ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime lsensor is"));
   const harness::JournalFrame* screen = b.phone.LastScreenWith(c.proximity_line);
   ASSERT_NE(screen, nullptr);
   const harness::JournalEntry* entry = nullptr;
@@ -334,7 +341,7 @@ TEST_P(LightTest, NeedsTwoProximityAndFiveLightChanges) {
   }
   EXPECT_EQ(entry->rgba, c.proximity_colour);
   EXPECT_EQ(screen->FindText("Test Pass!") != nullptr, c.key == 0);
-  EXPECT_EQ(b.ResultAfterLeaving(kLightId), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kLightId), c.result);
   EXPECT_NE(b.ServiceLog().find("activate 8 1\nflush 8\nbatch 8 1 50000000\n"
                                 "activate 5 1\nflush 5\nbatch 5 1 50000000\n"),
             std::string::npos);
@@ -383,25 +390,28 @@ TEST(PressureTest, PassesOnAChangedPlausibleReadingOnly) {
     SCOPED_TRACE(c.name);
     Bench b({{kPressureId, 1}},
             c.reading != nullptr ? Reading(sensor_bench::kPressure, 10, c.reading) : "");
-    b.OpenList(bench::kPhoneSingle, "> Test Pressure");
+    b.phone.Start();
+    ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Pressure"));
     for (int run = 0; run < c.runs; ++run) {
       if (run > 0) {
-        ASSERT_TRUE(b.WaitForListAgain("> Phone Single Test Item", run));
+        ASSERT_TRUE(bench::WaitForListAgain(b.phone));
       }
-      b.Run(0, 1);
+      ASSERT_TRUE(bench::RunRow(b.phone, 0, 1));
       if (c.shown != nullptr) {
         ASSERT_TRUE(b.phone.WaitForScreen(c.shown));
       }
-      if (c.results[run] == 2) b.Answer(KEY_POWER);
+      if (c.results[run] == 2) {
+        ASSERT_TRUE(bench::Answer(b.phone, KEY_POWER));
+      }
       ASSERT_TRUE(harness::WaitUntil(
           [&] { return b.phone.CountLog("mmitest casetime psensor is") == run + 1; },
-          sensor_bench::kItemLimit));
+          harness::kPatience));
       if (c.shown == nullptr) continue;
       const harness::JournalFrame* screen = b.phone.LastScreenWith(c.shown);
       ASSERT_NE(screen, nullptr);
       EXPECT_EQ(screen->FindText(c.shown)->rgba, c.results[run] == 1 ? kGreen : kRed);
     }
-    EXPECT_EQ(b.ResultAfterLeaving(kPressureId), c.results.back());
+    EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kPressureId), c.results.back());
   }
 }
 
@@ -411,11 +421,9 @@ TEST(SensorAutoTest, ThePhoneSequenceRecordsTheSensorResults) {
   Bench b({{kAccId, 1}, {kGyroId, 1}}, "reading 1 10 9.0 9.0 9.0\nreading 4 10 1 1 1\n");
   b.phone.Start();
   b.phone.ChooseRoot(bench::kPhoneAuto);
-  ASSERT_TRUE(b.WaitForLog("mmitest casetime gsensor is"));
-  ASSERT_TRUE(b.WaitForLog("mmitest casetime asensor is"));
-  ASSERT_TRUE(b.WaitForLog("mmitest waite key"));
-  b.phone.Back();
-  ASSERT_TRUE(b.WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0,len = 256"));
+  ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime gsensor is"));
+  ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime asensor is"));
+  ASSERT_TRUE(bench::LeaveReport(b.phone));
   std::string image = b.phone.root.ReadFile(bench::kPhoneFile);
   ASSERT_EQ(image.size(), 256u);
   EXPECT_EQ(image[4 * kAccId + 3], 1);

@@ -12,6 +12,7 @@
 
 #include "modem_sim.h"
 #include "testing/bench_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -107,21 +108,6 @@ class ModemPhone {
   modem_sim* sim_ = nullptr;
 };
 
-// Leaves the list shown and returns the result byte of `id` in `file`. The
-// single-test lists empty the key queue after each test, so back is pressed
-// until the list is left.
-int StoredResult(Phone& phone, const char* file, int id) {
-  EXPECT_TRUE(harness::WaitUntil(
-      [&] {
-        phone.Back();
-        return phone.program->WaitForLog("back to father Menu", harness::milliseconds(300));
-      },
-      harness::kPatience));
-  EXPECT_TRUE(phone.WaitForLog(std::string(file) + " pcba_phone"));
-  std::string image = phone.root.ReadFile(file);
-  return image.size() == 256 ? image[4 * id + 3] : -1;
-}
-
 // ---- SIM ----
 
 struct SimCase {
@@ -147,9 +133,7 @@ TEST(SimTest, EverySlotMustHoldAUsableCard) {
     Phone& phone = modem.phone();
     phone.Start(kClockRate);
     ASSERT_TRUE(phone.WaitForLog("modem_init_func: s_modem_conf = 2"));
-    phone.ChooseRoot(bench::kPhoneSingle);
-    ASSERT_TRUE(phone.WaitForTitle("> Phone Single Test Item"));
-    phone.Choose(0, 0, 1);
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
     const char* last = c.result == 1 ? "Test Pass!" : "Test Fail!";
     ASSERT_TRUE(phone.WaitForScreen("SIM Testing Result:"));
     EXPECT_EQ(modem.Count(kSim1Port, "AT+EUICC?"), 1);
@@ -178,8 +162,7 @@ TEST(SimTest, EverySlotMustHoldAUsableCard) {
       last_y = label->y;
     }
     EXPECT_LT(last_y, screen->FindText(last)->y);
-    EXPECT_EQ(StoredResult(phone, bench::kPhoneFile, kSimId),
-              c.result);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kSimId), c.result);
   }
 }
 
@@ -188,11 +171,9 @@ TEST(SimTest, AModemStillStartingDecidesNothing) {
   ModemPhone modem({{kSimId, 1}}, "AT -> silence\n");
   Phone& phone = modem.phone();
   phone.Start(kClockRate);
-  phone.ChooseRoot(bench::kPhoneSingle);
-  ASSERT_TRUE(phone.WaitForTitle("> Phone Single Test Item"));
-  phone.Choose(0, 0, 1);
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
   ASSERT_TRUE(phone.WaitForScreen("SIM is Opening, Please Wait!"));
-  EXPECT_EQ(StoredResult(phone, bench::kPhoneFile, kSimId), 0);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kSimId), 0);
   EXPECT_EQ(modem.Count(kSim1Port, "AT+EUICC?"), 0);
 }
 
@@ -222,12 +203,8 @@ TEST(SimTest, ThePreTestReportsAtTheEndOfAnAutomaticSequence) {
     const harness::JournalEntry* row = report->FindText(c.row);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->rgba, c.colour);
-    ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
-    phone.Back();
-    ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
-    std::string board = phone.root.ReadFile(bench::kBoardFile);
-    ASSERT_EQ(board.size(), 256u);
-    EXPECT_EQ(board[4 * kSimId + 3], c.result);
+    ASSERT_TRUE(bench::LeaveReport(phone));
+    EXPECT_EQ(bench::ResultOf(phone, kSimId, bench::kBoardFile), c.result);
   }
 }
 
@@ -265,9 +242,7 @@ TEST(TelTest, StartsTheStackInTestModeThenCallsAndHangsUp) {
     ModemPhone modem({{kTelId, 1}}, c.script, properties);
     Phone& phone = modem.phone();
     phone.Start(kClockRate);
-    phone.ChooseRoot(bench::kProposed);
-    ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
-    phone.Choose(0, 0, 1);
+    ASSERT_TRUE(bench::RunOnlyItem(phone, bench::kProposed));
     ASSERT_TRUE(phone.WaitForScreen(c.call_text));
     ASSERT_TRUE(phone.WaitForScreen("Be Calling..."));
     ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
@@ -284,7 +259,7 @@ TEST(TelTest, StartsTheStackInTestModeThenCallsAndHangsUp) {
     EXPECT_NE(screen->FindText("Please Pay Attention to the Voice!"), nullptr);
     EXPECT_NE(screen->FindText("PASS"), nullptr);
     EXPECT_NE(screen->FindText("FAIL"), nullptr);
-    EXPECT_EQ(StoredResult(phone, bench::kBoardFile, kTelId), c.result);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kTelId), c.result);
   }
 }
 
@@ -292,10 +267,11 @@ TEST(TelTest, WaitsForRegistrationWithItsPauses) {
   ModemPhone modem({{kTelId, 1}}, "AT+CREG? -> \"+CREG: 2,2\" OK\n");
   Phone& phone = modem.phone();
   phone.Start(kClockRate);
-  phone.ChooseRoot(bench::kProposed);
-  ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
+  ASSERT_TRUE(bench::OpenList(phone, bench::kProposed));
   Clock::time_point stack, test_mode, first_poll, second_poll;
-  phone.Choose(0, 0, 1);
+  // Started without waiting for its first log line, so that the modem's
+  // commands are watched from the start.
+  phone.ChooseRow(0, 1);
   ASSERT_TRUE(modem.WaitForCommand(kTelPort, "AT+SFUN=5", 1, &stack));
   ASSERT_TRUE(modem.WaitForCommand(kTelPort, "AT+KQTESTMODEM=15,10", 1, &test_mode));
   ASSERT_TRUE(modem.WaitForCommand(kTelPort, "AT+CREG?", 1, &first_poll));
@@ -313,7 +289,7 @@ TEST(TelTest, WaitsForRegistrationWithItsPauses) {
   ASSERT_TRUE(phone.WaitForScreen("Be Calling..."));
   ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
   phone.program->PressKey(0, KEY_VOLUMEDOWN);
-  EXPECT_EQ(StoredResult(phone, bench::kBoardFile, kTelId), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kTelId), 1);
   EXPECT_EQ(modem.Count(kTelPort, "ATD112@1,#;"), 1);
 }
 
@@ -341,9 +317,7 @@ TEST(TelTest, FailuresOfTheStackTheRegistrationAndTheDialFail) {
     ModemPhone modem({{kTelId, 1}}, c.script);
     Phone& phone = modem.phone();
     phone.Start(kClockRate);
-    phone.ChooseRoot(bench::kProposed);
-    ASSERT_TRUE(phone.WaitForTitle("> Proposed Items"));
-    phone.Choose(0, 0, 1);
+    ASSERT_TRUE(bench::RunOnlyItem(phone, bench::kProposed));
     ASSERT_TRUE(phone.program->WaitForLog(c.log, harness::kPatience)) << c.log;
     ASSERT_TRUE(phone.WaitForScreen(c.screen));
     const harness::JournalFrame* screen = phone.LastScreenWith(c.screen);
@@ -351,7 +325,7 @@ TEST(TelTest, FailuresOfTheStackTheRegistrationAndTheDialFail) {
     EXPECT_EQ(screen->FindText(c.screen)->rgba, kRed);
     EXPECT_EQ(screen->FindText("Be Calling..."), nullptr);
     EXPECT_EQ(modem.Count(kTelPort, "AT+CREG?") > 0, c.polled);
-    EXPECT_EQ(StoredResult(phone, bench::kBoardFile, kTelId), 2);
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kTelId), 2);
   }
 }
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "items/tests/audio_bench.h"
+#include "testing/item_run.h"
 
 namespace {
 
 using items_test::AudioPhone;
 using items_test::kAudioPipe;
-using items_test::kLongWait;
 
 constexpr int kKeypad = 0;
 constexpr int kSoundTriggerCase = 46;
@@ -58,15 +58,16 @@ TEST_P(SoundTriggerTest, RecordsWhatTheDspAnswered) {
   AudioPhone audio(d);
   audio.AddPipe(kAudioPipe);
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   bench::Phone& phone = audio.phone;
   if (c.op != kNone) {
-    ASSERT_TRUE(phone.program->WaitForLog("load dsp firmware success", kLongWait));
-    ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+    ASSERT_TRUE(phone.program->WaitForLog("load dsp firmware success"));
+    ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
     // Volume down is no answer at the prompt.
     phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
     ASSERT_TRUE(harness::WaitUntil(
-        [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= 2; }, kLongWait));
+        [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= 2; },
+        harness::kPatience));
     if (c.op == kBack) {
       phone.program->PressKey(kKeypad, KEY_BACK);
     } else {
@@ -75,11 +76,12 @@ TEST_P(SoundTriggerTest, RecordsWhatTheDspAnswered) {
     }
     if (c.op == kStartThenFail) {
       ASSERT_TRUE(harness::WaitUntil(
-          [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= 3; }, kLongWait));
+          [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= 3; },
+          harness::kPatience));
       phone.program->PressKey(kKeypad, KEY_POWER);
     }
   }
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, kSoundTriggerCase), c.result);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kSoundTriggerCase), c.result);
   const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Soundtrigger");
   ASSERT_NE(screen, nullptr);
   EXPECT_NE(screen->FindText(c.text), nullptr) << c.text;
@@ -139,10 +141,10 @@ TEST(SoundTriggerRouteTest, TheSampleAndTheMicBiasAreSetAndUndone) {
   AudioPhone audio(d);
   audio.AddPipe(kAudioPipe);
   audio.Start();
-  items_test::StartOnlyItem(audio.phone);
-  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key", kLongWait));
+  ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
+  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
   audio.phone.TouchNext();
-  EXPECT_EQ(items_test::ResultAfterLeaving(audio.phone, kSoundTriggerCase), 1);
+  EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kSoundTriggerCase), 1);
   EXPECT_EQ(audio.PipeLog(),
             std::string(kAudioPipe) +
                 "\tout_devices_test=1;test_stream_route=0x1;samplerate=48000;channels=2;"

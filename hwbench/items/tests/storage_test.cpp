@@ -11,7 +11,7 @@
 
 #include "sim_files.h"
 #include "testing/bench_phone.h"
-#include "testing/item_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -166,9 +166,7 @@ TEST(SdcardPretestTest, MountsThroughTheShellAndOpensTheCard) {
     phone.Start();
     phone.ChooseRoot(bench::kPhoneAuto);
     ASSERT_TRUE(phone.WaitForScreen(card ? " Test Sdcard: PASS" : " Test Sdcard: FAIL"));
-    ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
-    phone.Back();
-    ASSERT_TRUE(phone.WaitForLog("/productinfo/wholephonetest.txt pcba_phone = "));
+    ASSERT_TRUE(bench::LeaveReport(phone));
     EXPECT_NE(phone.root.ShellLog().find("mount -t vfat /dev/block/mmcblk1p1  /sdcard"),
               std::string::npos);
     EXPECT_EQ(bench::ResultOf(phone, kSdCase), card ? 1 : 2) << card;

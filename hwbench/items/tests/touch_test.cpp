@@ -11,7 +11,7 @@
 #include "png_image.h"
 #include "sim_files.h"
 #include "testing/bench_phone.h"
-#include "testing/item_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 

@@ -2,14 +2,13 @@
 // stopped through its properties, the commands it receives in order, the access
 // points shown and the faults of the driver, the supplicant and its replies.
 #include <gtest/gtest.h>
-#include <linux/input.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "testing/bench_phone.h"
-#include "testing/single_item.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -42,9 +41,10 @@ harness::PhoneDescription WifiPhone(const std::string& aps,
 }
 
 int RunItem(bench::Phone& phone) {
-  if (!bench::OpenOnlyPhoneItem(phone)) return -1;
+  phone.Start();
+  if (!bench::RunOnlyItem(phone)) return -1;
   if (!bench::WaitForItemEnd(phone, "> Test WiFi")) return -1;
-  return bench::LeaveAndReadPhoneResult(phone, kWifi);
+  return bench::ResultAfterLeaving(phone, kWifi);
 }
 
 mode_t ModeOf(const bench::Phone& phone, const char* path) {
@@ -238,29 +238,14 @@ TEST(WifiTest, ThePreTestReportsTheBackgroundScan) {
     harness::PhoneDescription description = WifiPhone(c.aps);
     description.files["/vendor/etc/PCBA.conf"] = bench::PcbaConf({{18, 1}, {kWifi, 1}});
     bench::Phone phone(description);
-    phone.root.ScriptNode("/sys/class/switch/h2w/state", {"0"});
-    phone.Start();
-    ASSERT_TRUE(phone.WaitForRootMenu());
-    phone.ChooseRoot(bench::kPhoneAuto);
-    ASSERT_TRUE(phone.program->WaitForLog("eng_wifi_scan_start: eng_wifi_scan_start exit",
-                                          bench::ItemLimit()));
-    ASSERT_TRUE(
-        phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
-    phone.program->PressKey(0, KEY_POWER);  // fails FM
-    ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
-    const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+    const harness::JournalFrame* report =
+        bench::ReportAfterFailingFm(phone, "eng_wifi_scan_start: eng_wifi_scan_start exit");
     ASSERT_NE(report, nullptr);
     EXPECT_NE(report->FindText(c.report), nullptr);
     // The pre-test stopped the supplicant and removed the driver.
     EXPECT_EQ(phone.WaitForLogCount("wificlose ret=0", 1), 1);
-    // The report's own button wait empties the queue first: answer after it began.
-    ASSERT_TRUE(phone.WaitForLogAfter("********* > Test FM Test Time: ", "mmitest waite key"));
-    phone.Back();
-    ASSERT_TRUE(phone.program->WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0",
-                                          bench::ItemLimit()));
-    std::string image = phone.root.ReadFile(bench::kPhoneFile);
-    ASSERT_EQ(image.size(), 256u);
-    EXPECT_EQ(image[4 * kWifi + 3], c.result);
+    ASSERT_TRUE(bench::LeaveReport(phone));
+    EXPECT_EQ(bench::ResultOf(phone, kWifi), c.result);
   }
 }
 
@@ -273,8 +258,8 @@ TEST(WifiTest, ThePreTestDoesNotStopTheSupplicantUnderTheBackgroundScan) {
   ASSERT_TRUE(phone.WaitForRootMenu());
   phone.ChooseRoot(bench::kPhoneAuto);
   // The report waits for the scan, then for the operator.
-  ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key", bench::ItemLimit()));
-  ASSERT_TRUE(phone.program->WaitForLog("wificlose ret=0", bench::ItemLimit()));
+  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
+  ASSERT_TRUE(phone.WaitForLog("wificlose ret=0"));
   EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"),
             "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
             "cmd IFNAME=wlan0 REMOVE_NETWORK all\ncmd IFNAME=wlan0 SCAN\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/bench_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -74,10 +75,7 @@ TEST(AutoTestTest, TheBoardSequenceRunsItsItemsThenReportsThePreTests) {
   EXPECT_EQ(report->FindText(" Test SIM Card: FAIL"), nullptr);
 
   // "Back": no retest; the board file is written with its overall byte.
-  ASSERT_TRUE(phone.WaitForLogAfter("PCBA_auto_all_test: ********* > Test Headset Test Time: ",
-                                    "ui_handle_button: mmitest waite key"));
-  phone.Back();
-  ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
+  ASSERT_TRUE(bench::LeaveReport(phone));
   EXPECT_EQ(phone.CountLog("retest fail cases"), 0);
   std::string written = phone.root.ReadFile(bench::kBoardFile);
   // TP found no touch device, the operator failed the headset test, and the

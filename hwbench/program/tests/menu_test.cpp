@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/bench_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -139,18 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SingleTestListTest, RunsTheChosenItemAndTimesIt) {
   Phone phone(Support{{1, 1}, {3, 1}});
   phone.Start();
-  phone.ChooseRoot(bench::kBoardSingle);
-  ASSERT_TRUE(phone.WaitForScreen("> Test Key"));
-  phone.Choose(0, 1, 2);
+  ASSERT_TRUE(bench::OpenList(phone, bench::kBoardSingle, "> Test Key"));
+  ASSERT_TRUE(bench::RunRow(phone, 1, 2));
   // With no key configured the key test passes at once.
   ASSERT_TRUE(phone.WaitForScreen("Please Press the Keys!"));
   EXPECT_NE(phone.LastScreenWith("Please Press the Keys!")->FindText("> Test Key"), nullptr);
   ASSERT_TRUE(phone.WaitForLog("show_pcba_test_menu: ********* > Test Key Test Time: "));
   EXPECT_TRUE(phone.WaitForLog("show_pcba_test_menu: enter function:> Test Key"));
   // The list comes back once the key queue was emptied behind the test.
-  ASSERT_TRUE(phone.WaitForListAgain("> Board Single Test Item"));
-  phone.Back();
-  ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
+  ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(phone.root.ReadFile(bench::kBoardFile),
             bench::ResultImage(bench::kBoardKind, {{1, 1}, {3, 1}}, {{3, 1}}, 0));
 }

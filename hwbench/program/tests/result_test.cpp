@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "testing/bench_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ TEST_P(OverallByteTest, IsWrittenWhenTheBoardListIsLeft) {
   phone.Start();
   phone.ChooseRoot(bench::kBoardSingle);
   ASSERT_TRUE(phone.WaitForLog("PCBA_TEST_MENU: item_total = 4"));
-  phone.Back();
-  ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
+  ASSERT_TRUE(bench::LeaveList(phone));
   std::string written = phone.root.ReadFile(bench::kBoardFile);
   ASSERT_EQ(written.size(), 256u);
   EXPECT_EQ(static_cast<int>(written[255]), c.overall);
@@ -105,8 +105,7 @@ TEST(ResultFilesTest, LeavingThePhoneListWritesOnlyThePhoneFile) {
   phone.Start();
   phone.ChooseRoot(bench::kPhoneSingle);
   ASSERT_TRUE(phone.WaitForLog("PHONE_TEST_MENU: item_total = 5"));
-  phone.Back();
-  ASSERT_TRUE(phone.WaitForLog("/productinfo/wholephonetest.txt pcba_phone = 0,len = 256"));
+  ASSERT_TRUE(bench::LeaveList(phone));
   EXPECT_EQ(static_cast<int>(phone.root.ReadFile(bench::kPhoneFile)[255]), 2);
   EXPECT_EQ(phone.root.ReadFile(bench::kBoardFile), board);
 }
