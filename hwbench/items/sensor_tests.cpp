@@ -297,10 +297,12 @@ void* msensor_thread(void* arg) {
       }
     }
     if (n > 0) s_mag.data_received = 1;
+    // Decided with the bits it is decided from, so that the display thread
+    // never sees the pass without every axis that made it.
+    if (s_mag.axis_bits == kAxisBitsAll) s_mag.pass = 1;
     ++s_mag.polls;
     pthread_mutex_unlock(&s_mag.lock);
     pthread_cond_broadcast(&s_mag.data);
-    if (s_mag.axis_bits == kAxisBitsAll) s_mag.pass = 1;
   } while (s_mag.run);
   sensor_worker_done(static_cast<sensor_worker*>(arg));
   return nullptr;
@@ -355,9 +357,10 @@ void* Msensor_show(void* arg) {
                static_cast<double>(s_mag.latest.data[axis]));
     }
     int bits = s_mag.axis_bits;
+    bool passed = s_mag.pass;
     pthread_mutex_unlock(&s_mag.lock);
     draw_magnetic_lines(lines, bits);
-    if (s_mag.pass && !pushed) {
+    if (passed && !pushed) {
       draw_magnetic_lines(lines, bits);
       ui_set_color(CL_GREEN);
       ui_show_text(kMagneticPassRow, 0, "Test Pass!");
