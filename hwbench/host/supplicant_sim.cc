@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -37,10 +38,12 @@ struct Supplicant {
   std::mutex lock;
   std::thread server;
   std::atomic<bool> stop{false};
-  // Starts and stops that wait out their delay, each on a thread of its own, and
-  // whether the root they would act in is being replaced.
+  // Starts and stops that wait out their delay, each on a thread of its own
+  // (counted, so a root change can wait for them), and whether the root they
+  // would act in is being replaced.
   std::mutex delayed_lock;
-  std::vector<std::thread> delayed;
+  std::condition_variable delayed_ended;
+  int delayed = 0;
   std::atomic<bool> root_changing{false};
   int fd = -1;
   std::string socket_path;                // host path
@@ -185,13 +188,11 @@ void Shutdown(Supplicant& s) {
 // the server stops, so no thread of the supplicant outlives its root.
 void EndForRootChange() {
   Supplicant& s = State();
-  std::vector<std::thread> delayed;
-  {
-    std::lock_guard<std::mutex> guard(s.delayed_lock);
-    delayed.swap(s.delayed);
-  }
   s.root_changing = true;
-  for (std::thread& thread : delayed) thread.join();
+  {
+    std::unique_lock<std::mutex> guard(s.delayed_lock);
+    s.delayed_ended.wait(guard, [&s] { return s.delayed == 0; });
+  }
   {
     std::lock_guard<std::mutex> guard(s.lock);
     Shutdown(s);
@@ -205,13 +206,23 @@ void AfterDelay(long delay_ms, std::function<void(Supplicant&)> action) {
   static std::once_flag hooked;
   std::call_once(hooked, [] { AtRootChange(EndForRootChange); });
   Supplicant& s = State();
-  std::lock_guard<std::mutex> guard(s.delayed_lock);
-  s.delayed.emplace_back([delay_ms, action = std::move(action)] {
+  {
+    std::lock_guard<std::mutex> guard(s.delayed_lock);
+    s.delayed++;
+  }
+  // Detached, so a program that exits leaves no thread behind unjoined; its
+  // last touch of shared state is the count.
+  std::thread([delay_ms, action = std::move(action)] {
     usleep(static_cast<useconds_t>(delay_ms * 1000));
     Supplicant& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.root_changing) action(s);
-  });
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      if (!s.root_changing) action(s);
+    }
+    std::lock_guard<std::mutex> guard(s.delayed_lock);
+    s.delayed--;
+    s.delayed_ended.notify_all();
+  }).detach();
 }
 
 }  // namespace
