@@ -13,8 +13,9 @@ extern int gr_tp_flag_value;        // the draw-in-place flag (gr_tp_flag)
 // at the same time, and each sets the colour before it draws.
 extern thread_local unsigned char gr_current_r, gr_current_g, gr_current_b, gr_current_a;
 
-// Writes colour (r, g, b) with coverage `a` (0..255) over the pixel at `px`.
-void gr_blend_pixel(unsigned char* px, unsigned a);
+// Writes the current colour with coverage `a` (0..255) over the pixel at `px`,
+// one of `pixel_bytes` bytes (GRSurface).
+void gr_blend_pixel(unsigned char* px, int pixel_bytes, unsigned a);
 
 #include <pthread.h>
 

@@ -47,7 +47,9 @@ FT_Library ft_library = nullptr;
 FT_Face ft_face = nullptr;
 int font_size = 0;
 int font_unit = 0;  // 0 until set: the font size stands in
-int render_mode = 0;
+// One render mode per thread, like the colour: a thread that draws bold text
+// does not embolden another thread's text.
+thread_local int render_mode = 0;
 
 template <typename Fn>
 bool bind_symbol(void* lib, const char* name, Fn* fn) {
@@ -81,7 +83,8 @@ void text_blend(const glyph* g, int x, int y) {
       if (px < 0 || px >= gr_draw->width) continue;
       unsigned coverage = g->buffer[row * g->width + col];
       if (gr_current_a != 255) coverage = coverage * gr_current_a / 255;
-      gr_blend_pixel(line + static_cast<size_t>(px) * gr_draw->pixel_bytes, coverage);
+      gr_blend_pixel(line + static_cast<size_t>(px) * gr_draw->pixel_bytes, gr_draw->pixel_bytes,
+                     coverage);
     }
   }
 }
@@ -130,12 +133,16 @@ void freetype_setunit(int px) { font_unit = px; }
 
 void freetype_setsize(int px) {
   FACTORY_LOGD("%s: set font size = %d\n", px);
+  // Text being drawn or measured on another thread keeps the size it began with
+  // (screen lock), and glyph rendering shares the face (glyph lock).
+  gr_screen_hold hold;
+  pthread_mutex_lock(&gr_glyph_lock);
   font_size = px;
+  if (ft_face != nullptr) ft.Set_Pixel_Sizes(ft_face, 0, static_cast<FT_UInt>(px));
+  pthread_mutex_unlock(&gr_glyph_lock);
   if (ft_face == nullptr) {
     FACTORY_LOGE("%s: do FT_Set_Char_Size error, pFTFace is NULL[%d][%s][%d]\n");
-    return;
   }
-  ft.Set_Pixel_Sizes(ft_face, 0, static_cast<FT_UInt>(px));
 }
 
 void set_render_mode(int mode) { render_mode = mode; }
@@ -220,6 +227,7 @@ int utf8towc(unsigned* out, const char* s, int len) {
 }
 
 const char* gr_text(int x, int y, const char* text) {
+  gr_screen_hold hold;
   if (text == nullptr || gr_draw == nullptr) return nullptr;
   const int start_x = x;
   const char* s = text;
@@ -264,6 +272,9 @@ const char* gr_text(int x, int y, const char* text) {
 }
 
 int get_string_room_size(const char* text) {
+  // Measured at the font size the drawing calls use, which ui_show_page changes
+  // for its mark under the screen lock.
+  gr_screen_hold hold;
   int width = 0;
   for (const char* s = text; s != nullptr && *s != '\0';) {
     if (static_cast<unsigned char>(*s) < '!') {

@@ -6,8 +6,9 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-// Pixels are 4 bytes: red, green, blue and a byte no colour uses (2 bytes in a
-// 16-bit framebuffer, which the program never draws into directly).
+// Pixels are 4 bytes (red, green, blue and a byte no colour uses) or, on a
+// 16-bit screen, 2 bytes of RGB 565 (a little-endian 16-bit value, red in the
+// top 5 bits); every drawing call handles both.
 struct GRSurface {
   int width;
   int height;
@@ -35,10 +36,29 @@ enum {
 };
 
 int gr_init(void);
+// The screen's size, fixed once gr_init has run.
 int gr_fb_width(void);
 int gr_fb_height(void);
+// The back-end and the surface being drawn; the caller holds the screen lock
+// while it uses them, since a flip changes the surface.
 gr_backend_ops* gr_backend_get(void);
 GRSurface* gr_draw_get(void);
+
+// The screen lock. Items' workers draw while the menu thread draws its button
+// bar, so every drawing call and every flip takes it for the length of that one
+// call, and no flip runs while another thread draws. A caller may hold it around
+// a few calls that belong together (they take it again: it is recursive), but
+// never while it waits for a key or a device.
+void gr_screen_lock(void);
+void gr_screen_unlock(void);
+
+// Holds the screen lock for the scope that declares it.
+struct gr_screen_hold {
+  gr_screen_hold() { gr_screen_lock(); }
+  ~gr_screen_hold() { gr_screen_unlock(); }
+  gr_screen_hold(const gr_screen_hold&) = delete;
+  gr_screen_hold& operator=(const gr_screen_hold&) = delete;
+};
 
 void gr_color(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
 // The current colour as 0xRRGGBBAA.
@@ -47,7 +67,8 @@ void gr_clear(void);
 void gr_fill(int x1, int y1, int x2, int y2);
 void gr_draw_point(int x, int y);
 void gr_flip(void);
-// While set, flips neither change the draw surface nor copy the frame.
+// While set, flips neither change the draw surface nor copy the frame. Changed
+// under the screen lock; the back-ends read it inside their flip.
 void gr_tp_flag(int on);
 
 int gr_initRotate(void);

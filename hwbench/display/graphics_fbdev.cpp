@@ -1,7 +1,7 @@
 // The framebuffer back-end over /dev/graphics/fb0: double buffering by panning
-// when the memory holds two screens, otherwise one in-memory surface copied to the
-// screen at each flip. A 16-bit framebuffer is drawn through a 32-bit shadow
-// surface that each flip converts into the screen's format.
+// when the memory holds two screens, otherwise one in-memory surface of the
+// screen's shape copied to the screen at each flip. The program draws in the
+// screen's own pixel format (4 bytes, or RGB 565 on a 16-bit screen).
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <stdio.h>
@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kShadowPixelBytes = 4;
-
 struct fbdev_state {
   gr_backend_ops ops;
   int fd = -1;
@@ -29,7 +27,7 @@ struct fbdev_state {
   bool double_buffered = false;
   int displayed_buffer = 0;
   int draw_buffer = 0;  // with double buffering: the framebuffer drawn next
-  GRSurface* memory_surface = nullptr;  // single buffering or 16-bit shadow
+  GRSurface* memory_surface = nullptr;  // single buffering only
 };
 
 fbdev_state* fbdev_of(gr_backend_ops* ops) { return reinterpret_cast<fbdev_state*>(ops); }
@@ -50,13 +48,12 @@ void fbdev_set_displayed(fbdev_state* fb, int n) {
   if (!gr_tp_flag_value) fb->displayed_buffer = n;
 }
 
-GRSurface* fbdev_alloc_surface(const GRSurface& shape, int pixel_bytes) {
+// A surface of the screen's shape, rows and pixel format, so that a flip copies
+// it whole.
+GRSurface* fbdev_alloc_surface(const GRSurface& shape) {
   GRSurface* surface = static_cast<GRSurface*>(malloc(sizeof(GRSurface)));
   if (surface == nullptr) return nullptr;
   *surface = shape;
-  // Same pixel size: the screen's own rows, so that a flip copies it whole.
-  if (pixel_bytes != shape.pixel_bytes) surface->row_bytes = shape.width * pixel_bytes;
-  surface->pixel_bytes = pixel_bytes;
   surface->data = static_cast<unsigned char*>(
       calloc(static_cast<size_t>(surface->height), static_cast<size_t>(surface->row_bytes)));
   if (surface->data == nullptr) {
@@ -66,42 +63,21 @@ GRSurface* fbdev_alloc_surface(const GRSurface& shape, int pixel_bytes) {
   return surface;
 }
 
-// Writes the 32-bit shadow into a 16-bit screen as RGB 565.
-void fbdev_convert_to_565(const GRSurface* shadow, GRSurface* screen) {
-  for (int y = 0; y < shadow->height; y++) {
-    const unsigned char* from = shadow->data + static_cast<size_t>(y) * shadow->row_bytes;
-    uint16_t* to = reinterpret_cast<uint16_t*>(screen->data + static_cast<size_t>(y) * screen->row_bytes);
-    for (int x = 0; x < shadow->width; x++, from += kShadowPixelBytes) {
-      to[x] = static_cast<uint16_t>(((from[0] >> 3) << 11) | ((from[1] >> 2) << 5) | (from[2] >> 3));
-    }
-  }
-}
-
-// Puts the memory surface's picture into framebuffer `n`.
-void fbdev_copy_out(fbdev_state* fb, int n) {
-  GRSurface* target = &fb->framebuffer[n];
-  if (target->pixel_bytes == 2) {
-    fbdev_convert_to_565(fb->memory_surface, target);
-  } else {
-    memcpy(target->data, fb->memory_surface->data,
-           static_cast<size_t>(target->height) * target->row_bytes);
-  }
-}
-
 GRSurface* fbdev_flip(gr_backend_ops* ops) {
   fbdev_state* fb = fbdev_of(ops);
   if (!fb->double_buffered) {
-    fbdev_copy_out(fb, 0);
+    GRSurface* screen = &fb->framebuffer[0];
+    memcpy(screen->data, fb->memory_surface->data,
+           static_cast<size_t>(screen->height) * screen->row_bytes);
     screen_journal_frame();
     return fb->memory_surface;
   }
   int drawn = fb->draw_buffer;
-  if (fb->memory_surface != nullptr) fbdev_copy_out(fb, drawn);
   fbdev_set_displayed(fb, drawn);
   // Drawing in place keeps drawing on the buffer now shown.
   if (!gr_tp_flag_value) fb->draw_buffer = 1 - drawn;
   screen_journal_frame();
-  return fb->memory_surface != nullptr ? fb->memory_surface : &fb->framebuffer[fb->draw_buffer];
+  return &fb->framebuffer[fb->draw_buffer];
 }
 
 void fbdev_exit(gr_backend_ops* ops) {
@@ -161,9 +137,8 @@ GRSurface* fbdev_init(gr_backend_ops* ops) {
     fb->framebuffer[1].data = fb->memory + screen_size;
     fb->draw_buffer = 1;
   }
-  // The program draws 4-byte pixels only: a 16-bit screen gets a 32-bit shadow.
-  if (!fb->double_buffered || screen.pixel_bytes != kShadowPixelBytes) {
-    fb->memory_surface = fbdev_alloc_surface(screen, kShadowPixelBytes);
+  if (!fb->double_buffered) {
+    fb->memory_surface = fbdev_alloc_surface(screen);
     if (fb->memory_surface == nullptr) {
       perror("failed to allocate in-memory surface");
       fbdev_exit(ops);

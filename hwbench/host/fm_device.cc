@@ -1,8 +1,7 @@
 #include "fm_device.h"
 
 #include <fcntl.h>
-#include <linux/ioctl.h>
-#include <stdint.h>
+#include <linux/fm.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,33 +18,12 @@
 namespace host {
 namespace {
 
-// The driver's records, as its callers pass them.
-struct FmTuneRecord {
-  uint8_t err;
-  uint8_t band;
-  uint8_t space;
-  uint8_t hilo;
-  uint16_t freq;
-};
-
-struct FmSeekRecord {
-  uint8_t err;
-  uint8_t band;
-  uint8_t space;
-  uint8_t hilo;
-  uint8_t seekdir;
-  uint8_t seekth;
-  uint16_t freq;
-};
-
-constexpr unsigned kFmRequestType = 0xF5;
-enum FmRequest { kPowerUp = 0, kPowerDown = 1, kTune = 2, kSeek = 3, kGetRssi = 7 };
 constexpr long kDefaultStation = 1017;  // 101.7 MHz
 constexpr long kDefaultRssi = 60;       // -60 dBm
 
 void Log(const std::string& line) { AppendHostFile(SimPath("fm.log"), line + "\n"); }
 
-std::string TuneText(const FmTuneRecord& r) {
+std::string TuneText(const fm_tune_parm& r) {
   char text[96];
   std::snprintf(text, sizeof text, "err=%d band=%d space=%d hilo=%d freq=%d", r.err, r.band,
                 r.space, r.hilo, r.freq);
@@ -55,24 +33,24 @@ std::string TuneText(const FmTuneRecord& r) {
 class FmNode : public OpenNode {
  public:
   int Ioctl(int /*fd*/, unsigned long request, void* arg) override {
-    if (_IOC_TYPE(request) != kFmRequestType || arg == nullptr) {
+    if (_IOC_TYPE(request) != FM_IOC_MAGIC || arg == nullptr) {
       errno = ENOTTY;
       return -1;
     }
     PhoneConfig config = PhoneConfig::Load();
     switch (_IOC_NR(request)) {
-      case kPowerUp: {
-        Log("powerup " + TuneText(*static_cast<FmTuneRecord*>(arg)));
+      case _IOC_NR(FM_IOCTL_POWERUP): {
+        Log("powerup " + TuneText(*static_cast<fm_tune_parm*>(arg)));
         return Answer(config, "fm.powerup_fails");
       }
-      case kPowerDown:
-        Log("powerdown type=" + std::to_string(*static_cast<int32_t*>(arg)));
+      case _IOC_NR(FM_IOCTL_POWERDOWN):
+        Log("powerdown type=" + std::to_string(*static_cast<__s32*>(arg)));
         return Answer(config, "fm.powerdown_fails");
-      case kTune:
-        Log("tune " + TuneText(*static_cast<FmTuneRecord*>(arg)));
+      case _IOC_NR(FM_IOCTL_TUNE):
+        Log("tune " + TuneText(*static_cast<fm_tune_parm*>(arg)));
         return Answer(config, "fm.tune_fails");
-      case kSeek: {
-        auto* seek = static_cast<FmSeekRecord*>(arg);
+      case _IOC_NR(FM_IOCTL_SEEK): {
+        auto* seek = static_cast<fm_seek_parm*>(arg);
         char text[128];
         std::snprintf(text, sizeof text,
                       "seek err=%d band=%d space=%d hilo=%d dir=%d th=%d freq=%d", seek->err,
@@ -80,13 +58,13 @@ class FmNode : public OpenNode {
                       seek->freq);
         Log(text);
         if (Answer(config, "fm.seek_fails") != 0) return -1;
-        seek->freq = static_cast<uint16_t>(config.GetInt("fm.station", kDefaultStation));
+        seek->freq = static_cast<__u16>(config.GetInt("fm.station", kDefaultStation));
         return 0;
       }
-      case kGetRssi:
+      case _IOC_NR(FM_IOCTL_GETRSSI):
         Log("getrssi");
         if (Answer(config, "fm.rssi_fails") != 0) return -1;
-        *static_cast<int32_t*>(arg) = static_cast<int32_t>(config.GetInt("fm.rssi", kDefaultRssi));
+        *static_cast<__s32*>(arg) = static_cast<__s32>(config.GetInt("fm.rssi", kDefaultRssi));
         return 0;
       default:
         errno = ENOTTY;

@@ -1,5 +1,5 @@
-// The FM receiver /dev/fm: answers the driver's requests of type 0xF5 (power up,
-// power down, tune, seek, signal strength), each with a pointer to its record,
+// The FM receiver /dev/fm: answers the driver's requests of <linux/fm.h> (power
+// up, power down, tune, seek, signal strength), each with a pointer to its record,
 // and logs every record it receives to <root>/.sim/fm.log, one line each:
 //   powerup err=0 band=1 space=1 hilo=0 freq=875
 //   seek err=0 band=1 space=1 hilo=0 dir=1 th=4 freq=875

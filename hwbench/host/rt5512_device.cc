@@ -1,6 +1,7 @@
 #include "rt5512_device.h"
 
 #include <fcntl.h>
+#include <linux/rt5512.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,6 @@
 namespace host {
 namespace {
 
-constexpr unsigned long kStopRecognition = 2;
 constexpr long kDefaultAnswerDelayMs = 1000;
 constexpr long kSilent = -1;
 constexpr long kNanosPerMilli = 1000000;
@@ -59,9 +59,9 @@ class Rt5512Node : public OpenNode {
       return -1;
     }
     const char* bytes = static_cast<const char*>(buf);
-    if (count == 1 && (bytes[0] == '0' || bytes[0] == '1')) {
+    if (count == 1 && (bytes[0] == RT5512_CMD_OFF || bytes[0] == RT5512_CMD_START)) {
       Log(std::string("write ") + bytes[0]);
-      if (bytes[0] == '1') Answer(config);
+      if (bytes[0] == RT5512_CMD_START) Answer(config);
       return 1;
     }
     if (config.GetInt("rt5512.firmware_short", 0) != 0) count /= 2;
@@ -70,9 +70,9 @@ class Rt5512Node : public OpenNode {
   }
 
   int Ioctl(int fd, unsigned long request, void* arg) override {
-    if (request != kStopRecognition) return OpenNode::Ioctl(fd, request, arg);
+    if (request != RT5512_STOP_RECOGNITION) return OpenNode::Ioctl(fd, request, arg);
     Log("ioctl 2 " + std::to_string(reinterpret_cast<uintptr_t>(arg)));
-    if (PhoneConfig::Load().GetInt("rt5512.stop_silent", 0) == 0) line_->Send(0);
+    if (PhoneConfig::Load().GetInt("rt5512.stop_silent", 0) == 0) line_->Send(RT5512_STOPPED);
     return 0;
   }
 
@@ -81,7 +81,7 @@ class Rt5512Node : public OpenNode {
  private:
   // The recognition's answer, after the configured program time.
   void Answer(const PhoneConfig& config) {
-    long answer = config.GetInt("rt5512.answer", 1);
+    long answer = config.GetInt("rt5512.answer", RT5512_WAKE_UP);
     if (answer == kSilent) return;
     long delay_ms = config.GetInt("rt5512.answer_delay_ms", kDefaultAnswerDelayMs);
     timespec wait = RealDuration(FromNanos(delay_ms * kNanosPerMilli));

@@ -1,6 +1,6 @@
 #include "sec_nfc_device.h"
 
-#include <sys/ioctl.h>
+#include <linux/sec_nfc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,11 +22,6 @@
 namespace host {
 namespace {
 
-constexpr char kIoctlType = 'S';
-constexpr unsigned kSetMode = 1;
-constexpr unsigned kModeNci = 1;
-constexpr unsigned kModeBootloader = 2;
-
 // The frames the device answers, the mode each belongs to, its reply knob and
 // the reply a working controller gives.
 struct KnownFrame {
@@ -38,11 +33,11 @@ struct KnownFrame {
 };
 
 const KnownFrame kFrames[] = {
-    {"get-info", {0x00, 0x01, 0x00, 0x00}, kModeBootloader, "sec_nfc.bootloader",
+    {"get-info", {0x00, 0x01, 0x00, 0x00}, SEC_NFC_MODE_BOOTLOADER, "sec_nfc.bootloader",
      "81 00 0E 00 81 02 01 00 00 01 00 10 00 00 00 00 00 00"},
-    {"reset", {0x20, 0x00, 0x01, 0x01}, kModeNci, "sec_nfc.reset", "40 00 03 00 11 01"},
+    {"reset", {0x20, 0x00, 0x01, 0x01}, SEC_NFC_MODE_NCI, "sec_nfc.reset", "40 00 03 00 11 01"},
     // Firmware 1.2.266 in bytes 19..21.
-    {"init", {0x20, 0x01, 0x00}, kModeNci, "sec_nfc.init",
+    {"init", {0x20, 0x01, 0x00}, SEC_NFC_MODE_NCI, "sec_nfc.init",
      "40 01 14 00 03 1E 03 00 03 01 02 03 08 00 00 FF 04 01 00 12 01 0A 00"},
 };
 
@@ -103,7 +98,7 @@ class SecNfcNode : public OpenNode {
     unsigned long value = reinterpret_cast<uintptr_t>(arg);
     unsigned number = _IOC_NR(request);
     Log("ioctl " + std::to_string(number) + " " + std::to_string(value));
-    if (_IOC_TYPE(request) != kIoctlType) {
+    if (_IOC_TYPE(request) != SEC_NFC_MAGIC) {
       errno = ENOTTY;
       return -1;
     }
@@ -112,7 +107,7 @@ class SecNfcNode : public OpenNode {
       errno = EIO;
       return static_cast<int>(result);
     }
-    if (number == kSetMode) {
+    if (number == _IOC_NR(SEC_NFC_SET_MODE)) {
       std::lock_guard<std::mutex> hold(lock_);
       mode_ = static_cast<unsigned>(value);
     }

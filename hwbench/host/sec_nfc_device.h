@@ -1,6 +1,6 @@
 // The NFC controller's character device /dev/sec-nfc. The program's descriptor is
 // one end of a packet socket pair, so each reply is one read and poll works. The
-// device answers the mode requests ('S' 1: 2 bootloader, 1 NCI; 'S' 2 and 3) and
+// device answers the requests of <linux/sec_nfc.h> (set mode, sleep, wake up) and
 // replies to the frames it knows in the mode they belong to: the bootloader
 // get-info in bootloader mode, CORE_RESET and CORE_INIT in NCI mode.
 //

@@ -12,6 +12,7 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -40,9 +41,9 @@ struct bt_device {
 };
 
 static const bt_interface_t* sBtInterface;
-static volatile int bt_enabled;
-static volatile int bt_testing;
-static volatile int bt_discovering;  // started and not yet stopped
+static std::atomic<int> bt_enabled;
+static std::atomic<int> bt_testing;
+static std::atomic<int> bt_discovering;  // started and not yet stopped
 static int bt_last_status;
 
 // The callbacks post these while the scan waits on them. They are posted only
@@ -325,7 +326,7 @@ void eng_bt_scan_start() {
     opened = false;
   }
   if (opened) {
-    FACTORY_LOGD("%s: start: eng_bt_start_discovery(), bt_enabled=%d\n", bt_enabled);
+    FACTORY_LOGD("%s: start: eng_bt_start_discovery(), bt_enabled=%d\n", bt_enabled.load());
     sleep(BT_DISCOVERY_PAUSE_S);
     if (bt_enabled) {
       eng_bt_start_discovery();

@@ -88,6 +88,7 @@ size_t camera_preview_pixels = 0;
 int camera_frames = 0;
 
 int pixel_bytes() {
+  gr_screen_hold hold;
   GRSurface* draw = gr_draw_get();
   return draw != nullptr ? draw->pixel_bytes : 4;
 }
@@ -229,9 +230,13 @@ int camera_draw_cb(int width, int height, void* pixels) {
   }
   FACTORY_LOGD("%s: frame %d x %d\n", width, height);
   pthread_mutex_lock(&camera_preview_lock);
+  // The frame goes into the surface and onto the screen with no other thread's
+  // drawing or flip in between.
+  gr_screen_lock();
   GRSurface* draw = gr_draw_get();
   gr_backend_ops* backend = gr_backend_get();
   if (camera_preview == nullptr || draw == nullptr || backend == nullptr) {
+    gr_screen_unlock();
     pthread_mutex_unlock(&camera_preview_lock);
     return 0;
   }
@@ -251,6 +256,7 @@ int camera_draw_cb(int width, int height, void* pixels) {
   gr_tp_flag(1);
   backend->flip(backend);
   gr_tp_flag(0);
+  gr_screen_unlock();
   pthread_mutex_unlock(&camera_preview_lock);
   FACTORY_LOGI("%s use %3.1f ms\n", elapsed_ms(start));
   return 0;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -70,7 +71,7 @@ const useconds_t kEndPauseMs = 500;
 const int kScreenRow = 2;
 const int kScreenRows = 5;
 
-volatile int charge_run = 0;
+std::atomic<int> charge_run{0};
 int charge_row = kScreenRow;
 
 // The file's text into `buf` (terminated): the bytes read, or -1 when the file

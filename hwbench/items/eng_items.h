@@ -1,6 +1,6 @@
 // Entry functions of every test item of hwbench, named by the menu tables.
-// Each takes nothing and returns its result (1 pass, 2 fail; see menu.h); each
-// is defined in the file of its test, or in eng_items_pending.cpp until built.
+// Each takes nothing and returns its result (1 pass, 2 fail; see
+// results/result.h); each is defined in the file of its test.
 #pragma once
 
 // Display, touch, keys, vibrator, backlight, LED, RTC.

@@ -12,7 +12,7 @@
 #include "results/result.h"
 #include "ui/ui.h"
 
-volatile unsigned char flashthread_run = 1;
+std::atomic<unsigned char> flashthread_run{1};
 
 namespace {
 

@@ -3,6 +3,7 @@
 // station found and passes when it is at least -105 dBm. A worker decides and
 // presses the key; the operator may decide with the buttons at any time.
 #include <fcntl.h>
+#include <linux/fm.h>
 #include <linux/input.h>
 #include <poll.h>
 #include <pthread.h>
@@ -12,6 +13,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "config/parse_config.h"
@@ -42,33 +44,7 @@
 // Headset state file commands of fm_check_headset.
 enum { FM_HEADSET_CLOSE = 0, FM_HEADSET_OPEN = 1, FM_HEADSET_READ = 2 };
 
-// The driver's records and requests (type 0xF5).
-struct fm_tune_parm {
-  uint8_t err;
-  uint8_t band;
-  uint8_t space;
-  uint8_t hilo;
-  uint16_t freq;
-};
-
-struct fm_seek_parm {
-  uint8_t err;
-  uint8_t band;
-  uint8_t space;
-  uint8_t hilo;
-  uint8_t seekdir;
-  uint8_t seekth;
-  uint16_t freq;
-};
-
-#define FM_IOC_MAGIC 0xF5
-#define FM_IOCTL_POWERUP _IOWR(FM_IOC_MAGIC, 0, struct fm_tune_parm)
-#define FM_IOCTL_POWERDOWN _IOWR(FM_IOC_MAGIC, 1, int32_t)
-#define FM_IOCTL_TUNE _IOWR(FM_IOC_MAGIC, 2, struct fm_tune_parm)
-#define FM_IOCTL_SEEK _IOWR(FM_IOC_MAGIC, 3, struct fm_seek_parm)
-#define FM_IOCTL_GETRSSI _IOWR(FM_IOC_MAGIC, 7, int32_t)
-
-static volatile int fm_run;
+static std::atomic<int> fm_run;
 static int fm_row;
 static int fm_headset_fd = -1;
 

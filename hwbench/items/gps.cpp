@@ -11,6 +11,7 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -43,7 +44,7 @@ static bool gps_enabled;
 static int sPreTest;
 static time_t gOpenTime;
 static int gps_countdown;
-static volatile int gps_run;
+static std::atomic<int> gps_run;
 
 // The last satellite report, written on the module's thread and read by the
 // watcher; counts are clamped to the list the report can hold.

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "config/parse_config.h"
@@ -60,7 +61,7 @@ const useconds_t kEndPauseMs = 500;
 const int kFirstRow = 2;
 const int kScreenRows = 6;
 
-volatile int headset_run = 0;
+std::atomic<int> headset_run{0};
 int key_row = kFirstRow;  // the row of the key state
 
 void show(int color, int row, const char* text, int* next) {

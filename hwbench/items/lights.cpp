@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -85,7 +86,7 @@ const led_info kLeds[] = {
     {LED_GREEN, CL_GREEN, "The Green LED is Blinking"},
 };
 
-volatile int led_run;
+std::atomic<int> led_run;
 
 }  // namespace
 

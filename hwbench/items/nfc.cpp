@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <hardware/hardware.h>
 #include <hardware/nfc.h>
+#include <linux/sec_nfc.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -20,14 +22,6 @@
 
 #define NFC_CASE_ID 27
 #define NFC_DEVICE "/dev/sec-nfc"
-
-// Requests of the controller's device.
-#define SEC_NFC_MAGIC 'S'
-#define SEC_NFC_SET_MODE _IOW(SEC_NFC_MAGIC, 1, unsigned int)
-#define SEC_NFC_SLEEP _IOW(SEC_NFC_MAGIC, 2, unsigned int)
-#define SEC_NFC_WAKEUP _IOW(SEC_NFC_MAGIC, 3, unsigned int)
-#define SEC_NFC_MODE_NCI 1
-#define SEC_NFC_MODE_BOOTLOADER 2
 
 // Pauses of the direct exchange (ms).
 #define NFC_MODE_SETTLE_MS 100
@@ -62,7 +56,7 @@ static uint8_t nfc_data[NFC_DATA_SIZE];
 static unsigned nfc_data_count;
 static char nfc_tag_text[NFC_TAG_TEXT_SIZE];
 static int nfc_result = NFC_RESULT_FAIL;
-static volatile int nfc_running;
+static std::atomic<int> nfc_running;
 
 void OSI_delay(unsigned ms) {
   struct timespec left = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -63,7 +64,7 @@
 
 namespace {
 
-volatile int otg_run;
+std::atomic<int> otg_run;
 int otg_kind = OTG_NONE;
 
 // Reads up to `max` bytes of a node into `text` (max + 1 bytes, terminated);

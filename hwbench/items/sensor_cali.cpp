@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "config/parse_config.h"
@@ -160,7 +161,7 @@ struct cali_run {
   int type;
   int value_row;
   const char* const* labels;
-  volatile char run;
+  std::atomic<char> run;
 };
 
 cali_run s_cali;
@@ -255,7 +256,7 @@ struct proximity_cali {
   int index;       // the enabled proximity sensor, -1 when none
   int row;         // where the next text goes
   int show_row;    // the automatic calibration's state row
-  volatile char run;
+  std::atomic<char> run;
   char result;
 };
 

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "config/parse_config.h"
@@ -128,7 +129,7 @@ struct motion_test {
   int index;
   int type;
   int axis_rows[3];
-  volatile char axis_pass[3];
+  std::atomic<char> axis_pass[3];
   int result;
 };
 
@@ -249,9 +250,9 @@ struct magnetic_test {
   int index;
   int type;
   int display_row;
-  volatile char run;
-  volatile char pass;
-  volatile char data_received;
+  std::atomic<char> run;
+  std::atomic<char> pass;
+  std::atomic<char> data_received;
   // Guarded by lock: the latest event, the axes that moved, and a count of
   // the polls delivered, which the display thread waits on.
   pthread_mutex_t lock;
@@ -377,10 +378,10 @@ struct light_test {
   int pxy_index;
   int lux_index;
   int display_row;
-  volatile char run;
+  std::atomic<char> run;
   int proximity_changes;
   int light_value;
-  volatile char light_pass;
+  std::atomic<char> light_pass;
   float proximity_value;
 };
 
@@ -451,8 +452,8 @@ struct pressure_test {
   int index;
   int type;
   int display_row;
-  volatile char run;
-  volatile char pass;
+  std::atomic<char> run;
+  std::atomic<char> pass;
 };
 
 pressure_test s_pressure;

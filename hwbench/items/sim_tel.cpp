@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -44,7 +45,7 @@ static const char* const sim_name[] = {"Test SIM1", "Test SIM2"};
 
 // Slots that passed in the last pre-test.
 int sim_ok_count;
-static volatile int sim_running;
+static std::atomic<int> sim_running;
 
 // The card state of slot `slot`: the first number after "EUICC...:", or -1 when
 // the modem gives no such answer. `reply` (SIM_REPLY_SIZE + 1 bytes) keeps the

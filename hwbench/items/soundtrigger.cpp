@@ -2,6 +2,7 @@
 // plays the sleep sample while recognition runs, and passes when the DSP reports
 // a wake-up within the time limit.
 #include <fcntl.h>
+#include <linux/rt5512.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -12,6 +13,7 @@
 #include <time.h>
 #include <tinyalsa/asoundlib.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
@@ -32,8 +34,8 @@ const char kFirmware[] = "/system/etc/hwbench/SMicTD1.dat";
 const char kSample[] = "/system/etc/hwbench/sleep.pcm";
 const char kMicBias[] = "micbias2 power";
 const unsigned kMixerCard = 0;
-const unsigned long kStopRecognition = 2;
-const unsigned char kWakeUp = 1;
+const unsigned long kStopRecognition = RT5512_STOP_RECOGNITION;
+const unsigned char kWakeUp = RT5512_WAKE_UP;
 
 // No wake-up within this time fails the test.
 const int kRecognitionLimitS = 31;
@@ -46,7 +48,7 @@ const int kFirstRow = 2;
 int st_fd = -1;
 mixer* st_mixer = nullptr;
 mixer_ctl* st_micbias = nullptr;
-volatile int st_run = 0;
+std::atomic<int> st_run{0};
 pthread_t st_wake_thread;
 bool st_wake_started = false;
 int st_row = kFirstRow;

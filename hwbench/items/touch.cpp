@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <unistd.h>
+#include <atomic>
 
 #include "common/factory_log.h"
 #include "config/parse_config.h"
@@ -50,12 +51,12 @@ _area_info rect_c2[GRID_COLUMNS];  // bottom row
 int rect_w, rect_h, rect_cnt;
 int screen_w, screen_h;
 
-volatile int tp_run;
+std::atomic<int> tp_run;
 // Set while the item's operator wait has not returned. A worker that decided
 // repeats its key until then (the wait empties the key queue when it starts);
 // the item empties the queue of what is left once the worker has ended, so
 // that no stray key reaches what runs next.
-volatile int tp_asking;
+std::atomic<int> tp_asking;
 
 void push_result(int index) { ui_push_result_while(&tp_asking, index); }
 

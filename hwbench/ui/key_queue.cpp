@@ -48,7 +48,7 @@ void ui_push_result(int index) {
   if (index >= 0 && index < kResultKeyCount) key_queue_push(kResultKeys[index]);
 }
 
-void ui_push_result_while(const volatile int* running, int index) {
+void ui_push_result_while(const std::atomic<int>* running, int index) {
   while (*running) {
     ui_push_result(index);
     usleep(kResultRepeatMicros);

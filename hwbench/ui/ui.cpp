@@ -3,7 +3,6 @@
 #include "ui/ui.h"
 
 #include <math.h>
-#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -21,9 +20,7 @@ int button_width;
 int button_height;
 int max_items;
 int max_rows;
-int pass_disabled;
-
-pthread_mutex_t ui_screen_lock = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int> pass_disabled{0};
 
 namespace {
 
@@ -127,9 +124,8 @@ static void draw_background_locked(void) {
 }
 
 void ui_fill_locked(void) {
-  pthread_mutex_lock(&ui_screen_lock);
+  gr_screen_hold hold;
   draw_background_locked();
-  pthread_mutex_unlock(&ui_screen_lock);
 }
 
 void ui_show_title(const char* title) {
@@ -145,6 +141,8 @@ void ui_show_page(unsigned page, unsigned total) {
   char mark[] = " / P ";
   mark[0] = static_cast<char>('0' + page);
   mark[2] = static_cast<char>('0' + total);
+  // No other thread's text may come out at the mark's size.
+  gr_screen_hold hold;
   freetype_setsize(text_size / 2);
   set_rgb(kTitleText);
   gr_text(gr_fb_width() - get_string_room_size(mark), title_height - text_size / 4, mark);
@@ -168,11 +166,18 @@ int ui_show_text(int row, int col, const char* text) {
 }
 
 void ui_clear_rows(int row, int count) {
-  int top = title_height + row_height * (row - 2);
+  // The text of a row reaches from a glyph's full height (one font unit) above
+  // its baseline to the descenders below it, which pass the row's band. The
+  // cleared band is therefore each row's band moved down to start one unit above
+  // its baseline: these bands tile, so the text of the rows above and below
+  // stays, and within row_height - u below the baseline every descender is cut.
+  int top = row_baseline(row) - text_size;
+  int bottom = top + row_height * count;
+  if (bottom > gr_fb_height()) bottom = gr_fb_height();
   // Text drawn next keeps the colour it was given, not the background's.
   uint32_t colour = gr_current_rgba();
   set_rgb(kBackground);
-  gr_fill(0, top, gr_fb_width(), top + row_height * count);
+  gr_fill(0, top, gr_fb_width(), bottom);
   gr_color(colour >> 24, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }
 

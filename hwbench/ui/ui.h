@@ -5,6 +5,8 @@
 
 #include <stdbool.h>
 
+#include <atomic>
+
 struct menu;
 
 // Geometry, set once by ui_init (pixels).
@@ -18,8 +20,9 @@ extern int max_items;      // menu rows a page holds
 extern int max_rows;       // text rows a screen holds
 
 // While 1 the button bar has no pass button and the pass keys are ignored; the
-// button waits clear it when they return.
-extern int pass_disabled;
+// button waits clear it when they return. Items' workers set and clear it while
+// the menu thread waits for a button.
+extern std::atomic<int> pass_disabled;
 
 // Colour codes of ui_set_color.
 enum {
@@ -94,7 +97,7 @@ void ui_push_result(int index);
 // wait empties the queue when it starts, so one key could be lost). The item
 // clears the run flag once its wait returned, joins the worker and empties the
 // queue of the keys left over.
-void ui_push_result_while(const volatile int* running, int index);
+void ui_push_result_while(const std::atomic<int>* running, int index);
 // The next key, or KEY_WAIT_TIMEOUT after 20 s without one.
 int ui_wait_key(void);
 void ui_clear_key_queue(void);

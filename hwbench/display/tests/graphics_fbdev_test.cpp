@@ -2,6 +2,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "display/gr_text.h"
 #include "display/graphics.h"
 #include "testing/program_fixture.h"
 
@@ -38,8 +41,8 @@ TEST_F(GraphicsFbdevTest, EachFramebufferShapeShowsWhatWasDrawn) {
       EXPECT_EQ(image.Pixel(4, 4), (Rgb{255, 0, 0})) << shape << " frame " << frame;
       EXPECT_EQ(image.Pixel(12, 4), (frame == 2 ? Rgb{0, 0, 255} : Rgb{0, 0, 0})) << shape;
     }
-    // The program always draws 4-byte pixels, also on a 16-bit screen.
-    EXPECT_EQ(Fact("draw bytes"), "4") << shape;
+    // The program draws in the screen's own pixel format.
+    EXPECT_EQ(Fact("draw bytes"), std::to_string(c.bits_per_pixel / 8)) << shape;
     EXPECT_NE(Stdout().find("vi.bits_per_pixel = " + std::to_string(c.bits_per_pixel)),
               std::string::npos);
     EXPECT_NE(Stdout().find("framebuffer: "), std::string::npos) << shape;
@@ -72,6 +75,72 @@ TEST_F(GraphicsFbdevTest, A16BitScreenHoldsRgb565AfterTheFlip) {
   EXPECT_EQ(word(0), 0xF800);
   EXPECT_EQ(word(1), 0x07E0);
   EXPECT_EQ(word(2), 0);
+}
+
+// Every kind of drawing: a cleared screen, opaque and blended fills (over the
+// background and over each other), points and text, then one flip.
+int DrawEveryKind() {
+  if (gr_init() != 0) return 1;
+  freetype_setsize(24);
+  gr_color(33, 16, 28, 255);
+  gr_clear();
+  gr_color(200, 40, 90, 255);
+  gr_fill(10, 10, 110, 60);
+  gr_color(20, 220, 180, 128);
+  gr_fill(60, 30, 160, 90);
+  gr_color(255, 255, 0, 40);
+  gr_fill(0, 100, 200, 120);
+  gr_color(255, 255, 255, 255);
+  gr_text(4, 150, "Sensor pg Wait");
+  gr_color(0, 255, 0, 200);
+  gr_text(4, 190, "Ag jy");
+  for (int x = 0; x < 40; x++) gr_draw_point(100 + x, 170);
+  gr_flip();
+  RecordFact("draw bytes", gr_draw_get()->pixel_bytes);
+  return 0;
+}
+
+TEST_F(GraphicsFbdevTest, A16BitScreenShowsWhatA32BitScreenShows) {
+  // With double and single buffering, and with padded rows (bytes past each
+  // row that a pixel must never reach).
+  const struct {
+    int screens, line_padding;
+  } shapes[] = {{2, 0}, {1, 0}, {1, 2}};
+  for (const auto& shape : shapes) {
+    host::RgbImage images[2];
+    for (int bits : {32, 16}) {
+      harness::PhoneDescription phone;
+      phone.width = 200;
+      phone.height = 200;
+      phone.bits_per_pixel = bits;
+      phone.framebuffer_screens = shape.screens;
+      phone.framebuffer_line_padding = shape.line_padding;
+      StartPhone(phone);
+      ASSERT_EQ(RunOnPhone(DrawEveryKind), 0);
+      EXPECT_EQ(Fact("draw bytes"), std::to_string(bits / 8));
+      images[bits == 16] = Frame(1);
+    }
+    // RGB 565 keeps 5 bits of red and blue and 6 of green; a blend works on the
+    // kept bits, so allow two steps of each.
+    const int kTolerance[3] = {16, 8, 16};
+    int differing = 0, first_x = -1, first_y = -1;
+    int coloured = 0;
+    for (int y = 0; y < 200; y++) {
+      for (int x = 0; x < 200; x++) {
+        Rgb wide = images[0].Pixel(x, y), narrow = images[1].Pixel(x, y);
+        if (wide != Rgb{33, 16, 28}) coloured++;
+        for (int c = 0; c < 3; c++) {
+          if (std::abs(wide[c] - narrow[c]) > kTolerance[c]) {
+            if (differing++ == 0) first_x = x, first_y = y;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << "screens " << shape.screens << ", padding " << shape.line_padding
+                            << ": first at (" << first_x << ", " << first_y << ")";
+    EXPECT_GT(coloured, 10000);  // the drawing did show
+  }
 }
 
 TEST_F(GraphicsFbdevTest, NoFramebufferMeansNoScreen) {

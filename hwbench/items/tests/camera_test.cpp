@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ struct Sample {
 
 bool IsMarker(const std::vector<int>& rgb) { return rgb[0] < 16 && rgb[1] < 16 && rgb[2] > 240; }
 
+// Whether the preview on the screen shows the frame's marker in `corner`.
+bool MarkerAt(const host::RgbImage& screen, Corner corner) {
+  const int x = corner == kTopLeft || corner == kBottomLeft ? 10 : kWidth - 10;
+  const int y = corner == kTopLeft || corner == kTopRight ? kTitleHeight + 10
+                                                          : kTitleHeight + kPreviewHeight - 10;
+  return IsMarker(screen.Pixel(x, y));
+}
+
 struct CameraCase {
   const char* name;
   int case_id;
@@ -91,14 +100,9 @@ TEST_P(CameraPreviewTest, ShowsTheFrameTurnedForItsCamera) {
 
   host::RgbImage image;
   ASSERT_TRUE(harness::ReadFrame(phone.root, 0, &image));
-  const int top = kTitleHeight + 10;
-  const int bottom = kTitleHeight + kPreviewHeight - 10;
-  const int left = 10;
-  const int right = kWidth - 10;
-  const int corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
-  for (int corner = 0; corner < 4; ++corner) {
-    std::vector<int> rgb = image.Pixel(corners[corner][0], corners[corner][1]);
-    EXPECT_EQ(IsMarker(rgb), corner == c.marker) << "corner " << corner;
+  for (int corner = kTopLeft; corner <= kBottomRight; ++corner) {
+    EXPECT_EQ(MarkerAt(image, static_cast<Corner>(corner)), corner == c.marker)
+        << "corner " << corner;
   }
   // Away from the marker: the gradients' directions.
   int mid_x = kWidth / 2;
@@ -108,7 +112,7 @@ TEST_P(CameraPreviewTest, ShowsTheFrameTurnedForItsCamera) {
   int mid_y = kTitleHeight + kPreviewHeight / 2;
   EXPECT_EQ(image.Pixel(200, mid_y)[1] < image.Pixel(kWidth - 200, mid_y)[1], c.green_right);
   // Below the preview the button bar is untouched.
-  EXPECT_FALSE(IsMarker(image.Pixel(left, kTitleHeight + kPreviewHeight + 10)));
+  EXPECT_FALSE(IsMarker(image.Pixel(10, kTitleHeight + kPreviewHeight + 10)));
 
   phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
   EXPECT_EQ(items_test::ResultAfterLeaving(phone, c.case_id), 1);
@@ -120,17 +124,67 @@ TEST_P(CameraPreviewTest, ShowsTheFrameTurnedForItsCamera) {
   EXPECT_EQ(phone.root.ShellLog().find("qvtc_flash"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cameras, CameraPreviewTest,
-    testing::Values(
-        CameraCase{"BackTurnsClockwise", 7, 0, "> Test Back Camera", kTopRight, true, false},
-        CameraCase{"FrontTurnsCounterClockwiseAndMirrors", 6, 1, "> Test Front Camera",
-                   kBottomRight, false, false},
-        CameraCase{"BackAuxTurnsClockwise", 50, 2, "> Test Back Aux Camera", kTopRight, true,
-                   false},
-        CameraCase{"FrontAuxTurnsCounterClockwise", 49, 3, "> Test Front Aux Camera",
-                   kBottomLeft, false, true}),
-    [](const testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
+const CameraCase kCameraCases[] = {
+    {"BackTurnsClockwise", 7, 0, "> Test Back Camera", kTopRight, true, false},
+    {"FrontTurnsCounterClockwiseAndMirrors", 6, 1, "> Test Front Camera", kBottomRight, false,
+     false},
+    {"BackAuxTurnsClockwise", 50, 2, "> Test Back Aux Camera", kTopRight, true, false},
+    {"FrontAuxTurnsCounterClockwise", 49, 3, "> Test Front Aux Camera", kBottomLeft, false, true},
+};
+
+std::string CameraCaseName(const testing::TestParamInfo<CameraCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraPreviewTest, testing::ValuesIn(kCameraCases),
+                         CameraCaseName);
+
+// On a 16-bit screen the library is told 2 bytes per pixel, and its RGB 565
+// frames come out on the panel as a 32-bit screen shows them.
+class CameraSixteenBitTest : public testing::TestWithParam<CameraCase> {};
+
+TEST_P(CameraSixteenBitTest, ShowsThePreviewAThirtyTwoBitScreenShows) {
+  const CameraCase& c = GetParam();
+  host::RgbImage screens[2];
+  for (int bits : {32, 16}) {
+    SCOPED_TRACE(bits);
+    const std::string bytes = std::to_string(bits / 8);
+    harness::PhoneDescription d = CameraPhone({{c.case_id, 1}});
+    d.bits_per_pixel = bits;
+    bench::Phone phone(d);
+    phone.Start();
+    items_test::StartOnlyItem(phone);
+    WaitForPreview(phone, 1);
+    EXPECT_NE(CameraLog(phone).find("init " + std::to_string(c.camera_id) + " 720 960 " + bytes),
+              std::string::npos)
+        << CameraLog(phone);
+    EXPECT_NE(phone.root.LogText().find("preview size 720 x 960, " + bytes + " bytes per pixel"),
+              std::string::npos);
+    ASSERT_TRUE(harness::ReadFrame(phone.root, 0, &screens[bits == 16]));
+    phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
+    EXPECT_EQ(items_test::ResultAfterLeaving(phone, c.case_id), 1);
+  }
+  // The library quantises its 16-bit frames to 5 bits of red and blue and 6 of
+  // green: at most one step of each apart.
+  const int kTolerance[3] = {8, 4, 8};
+  int differing = 0;
+  for (int y = kTitleHeight; y < kTitleHeight + kPreviewHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::vector<int> wide = screens[0].Pixel(x, y), narrow = screens[1].Pixel(x, y);
+      for (int channel = 0; channel < 3; ++channel) {
+        if (std::abs(wide[channel] - narrow[channel]) > kTolerance[channel]) {
+          if (differing++ == 0) ADD_FAILURE() << "first difference at (" << x << ", " << y << ")";
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(MarkerAt(screens[1], c.marker));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraSixteenBitTest, testing::ValuesIn(kCameraCases),
+                         CameraCaseName);
 
 // Failures before the preview: the text shown and the result recorded.
 struct FailureCase {
@@ -234,19 +288,27 @@ TEST(CameraAdfTest, ThePreviewIsShownOnAnAdfPanelToo) {
 }
 
 TEST(CameraFlashTest, TheBackCameraLightsTheFlashAndRecordsCase8) {
-  bench::Phone phone(CameraPhone({{7, 1}, {kFlashCase, 1}}));
-  phone.root.ScriptNode(kFlashFile, {});
-  phone.Start();
-  items_test::StartOnlyItem(phone);
-  WaitForPreview(phone, 1);
-  ASSERT_TRUE(harness::WaitUntil(
-      [&] { return phone.root.WritesLog().find("0x10") != std::string::npos; }, kLongWait));
-  phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-  EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 1);
-  EXPECT_EQ(phone.root.ReadFile(bench::kPhoneFile)[4 * kFlashCase + 3], 1);
-  std::string writes =
-      items_test::LinesAfter(phone.root.WritesLog(), std::string(kFlashFile) + "\t");
-  EXPECT_EQ(writes.substr(writes.size() - 9), "0x11|0x21") << writes;
+  for (int bits : {32, 16}) {
+    SCOPED_TRACE(bits);
+    harness::PhoneDescription d = CameraPhone({{7, 1}, {kFlashCase, 1}});
+    d.bits_per_pixel = bits;
+    bench::Phone phone(d);
+    phone.root.ScriptNode(kFlashFile, {});
+    phone.Start();
+    items_test::StartOnlyItem(phone);
+    WaitForPreview(phone, 1);
+    ASSERT_TRUE(harness::WaitUntil(
+        [&] { return phone.root.WritesLog().find("0x10") != std::string::npos; }, kLongWait));
+    host::RgbImage image;
+    ASSERT_TRUE(harness::ReadFrame(phone.root, 0, &image));
+    EXPECT_TRUE(MarkerAt(image, kTopRight));
+    phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
+    EXPECT_EQ(items_test::ResultAfterLeaving(phone, 7), 1);
+    EXPECT_EQ(phone.root.ReadFile(bench::kPhoneFile)[4 * kFlashCase + 3], 1);
+    std::string writes =
+        items_test::LinesAfter(phone.root.WritesLog(), std::string(kFlashFile) + "\t");
+    EXPECT_EQ(writes.substr(writes.size() - 9), "0x11|0x21") << writes;
+  }
 }
 
 }  // namespace

@@ -245,13 +245,57 @@ TEST_F(UiDrawTest, ClearedRowsKeepTheDrawingColour) {
   std::vector<harness::JournalFrame> journal = Journal();
   ASSERT_EQ(journal.size(), 1u);
   const Screen& s = kScreens[0];
-  const harness::JournalEntry* band =
-      FindFill(journal[0], 0, s.title + s.row, s.width, s.title + 3 * s.row);
+  // Row 3's band, moved down to start one unit above the row's baseline.
+  const int top = s.title + s.row + (s.row + s.u) / 2 - s.u;
+  const harness::JournalEntry* band = FindFill(journal[0], 0, top, s.width, top + 2 * s.row);
   ASSERT_NE(band, nullptr);
   EXPECT_EQ(band->rgba, kBackground);
   const harness::JournalEntry* text = journal[0].FindText("after the clear");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->rgba, kGreen);
+}
+
+// Rows of text with descenders and tall glyphs, the middle one drawn and
+// cleared, against the same rows where the middle one never was: the clear takes
+// every pixel of its text and none of the rows around it.
+TEST_F(UiDrawTest, ClearedRowsLeaveNothingOfTheirTextAndKeepTheirNeighbours) {
+  for (const Screen& s : kScreens) {
+    SCOPED_TRACE(s.width);
+    host::RgbImage frames[2];
+    for (bool draw_middle : {true, false}) {
+      StartPhone(PhoneOf(s));
+      ASSERT_EQ(RunOnPhone([draw_middle] {
+                  ui_init();
+                  ui_fill_locked();
+                  ui_set_color(CL_WHITE);
+                  ui_show_text(3, 0, "Accelerometer Testing (gjpqy)");
+                  ui_show_text(5, 0, "Hold [Ag|by] steady, Tjq");
+                  if (draw_middle) {
+                    ui_set_color(CL_GREEN);
+                    ui_show_text(4, 0, "Sensor is Opening, Please Wait...");
+                    set_render_mode(1);
+                    ui_show_text(4, 14, "Bg(|)");
+                    set_render_mode(0);
+                    gr_flip();
+                    ui_clear_rows(4, 1);
+                  }
+                  gr_flip();
+                  return 0;
+                }),
+                0);
+      frames[draw_middle ? 0 : 1] = Frame();
+    }
+    ASSERT_EQ(frames[0].width, frames[1].width);
+    int differing = 0;
+    for (int y = 0; y < s.height; y++) {
+      for (int x = 0; x < s.width; x++) {
+        if (frames[0].Pixel(x, y) != frames[1].Pixel(x, y) && differing++ == 0) {
+          ADD_FAILURE() << "first difference at (" << x << ", " << y << ")";
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(UiDrawTest, MenuPageWithHighlightPageMarkRowColoursAndButtons) {
