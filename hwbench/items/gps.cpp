@@ -47,7 +47,8 @@ static int gps_countdown;
 static std::atomic<int> gps_run;
 
 // The last satellite report, written on the module's thread and read by the
-// watcher; counts are clamped to the list the report can hold.
+// watcher and the pre-test (sPreTest, its count, is guarded by the same lock);
+// counts are clamped to the list the report can hold.
 static pthread_mutex_t gps_sv_lock = PTHREAD_MUTEX_INITIALIZER;
 static int gps_sv_num;
 static int gps_sv_prev_num;
@@ -101,7 +102,7 @@ static void gnss_sv_status_callback_test(GnssSvStatus* status) {
   gps_sv_prev_num = gps_sv_num;
   sPreTest = num;
   gps_sv_num = num;
-  FACTORY_LOGD("%s: gps callback: sPreTest = %d\n", sPreTest);
+  FACTORY_LOGD("%s: gps callback: sPreTest = %d\n", num);
   for (int i = 0; i < num; ++i) gps_sv_cn0[i] = static_cast<int>(status->gnss_sv_list[i].c_n0_dbhz);
   pthread_mutex_unlock(&gps_sv_lock);
 }
@@ -149,7 +150,9 @@ struct gps_open_guard {
 
 int gpsOpen() {
   gps_open_guard guard;
+  pthread_mutex_lock(&gps_sv_lock);
   sPreTest = 0;
+  pthread_mutex_unlock(&gps_sv_lock);
   if (gps_enabled) {
     FACTORY_LOGD("%s: Gps is already enabled\n");
     return 0;
@@ -296,8 +299,12 @@ int test_gps_start() {
 }
 
 int test_gps_pretest() {
-  FACTORY_LOGD("%s: pretest:sPreTest = %d\n", sPreTest);
-  int result = sPreTest <= 0 ? RESULT_FAIL : RESULT_PASS;
+  // The module's thread may still be reporting while the sequence collects.
+  pthread_mutex_lock(&gps_sv_lock);
+  int seen = sPreTest;
+  pthread_mutex_unlock(&gps_sv_lock);
+  FACTORY_LOGD("%s: pretest:sPreTest = %d\n", seen);
+  int result = seen <= 0 ? RESULT_FAIL : RESULT_PASS;
   save_result(GPS_CASE_ID, static_cast<char>(result));
   return result;
 }
