@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,11 @@ class InputDevice {
 
   int number() const { return number_; }
 
+  void CountRead(ssize_t bytes) {
+    events_read_ += bytes / static_cast<ssize_t>(sizeof(input_event));
+  }
+  long events_read() const { return events_read_; }
+
  private:
   void PublishReaderCount() {
     WriteHostFile(SimPath("input/event" + std::to_string(number_) + ".readers"),
@@ -88,6 +94,7 @@ class InputDevice {
   std::mutex mutex_;
   std::set<int> readers_;
   int feed_fd_ = -1;
+  std::atomic<long> events_read_{0};
 };
 
 // Devices by their feed FIFO, so each root (tests change it) has its own.
@@ -136,6 +143,12 @@ class InputNode : public OpenNode {
       return static_cast<int>(size);
     }
     return OpenNode::Ioctl(fd, request, arg);
+  }
+
+  std::optional<ssize_t> Read(int fd, void* buf, size_t count) override {
+    ssize_t n = __real_read(fd, buf, count);
+    if (n > 0) device_.CountRead(n);
+    return n;
   }
 
   void Close(int) override { device_.RemoveReader(write_fd_); }
@@ -197,5 +210,7 @@ int OpenInputDevice(std::string_view program_path, const std::string&, int flags
   device.AddReader(pipe_fds[1]);
   return pipe_fds[0];
 }
+
+long InputEventsRead(int number) { return DeviceNumber(number).events_read(); }
 
 }  // namespace host

@@ -19,4 +19,10 @@ namespace host {
 int OpenInputDevice(std::string_view program_path, const std::string& host_path, int flags,
                     mode_t mode);
 
+// The events read so far through the open descriptors of device `number` (of the
+// current root) in this process. A thread that reads events one at a time reads
+// the next one only after it has handled those before, so an in-process test can
+// wait on this to know that the program has handled what it sent.
+long InputEventsRead(int number);
+
 }  // namespace host

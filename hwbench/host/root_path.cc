@@ -1,6 +1,8 @@
 #include "root_path.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace host {
 namespace {
@@ -11,12 +13,19 @@ std::string NormalisedRoot(std::string_view root) {
   return out;
 }
 
+// Never destroyed: the layer's threads may still map paths while the process exits.
 std::string& RootStorage() {
-  static std::string root = [] {
+  static auto* root = new std::string([] {
     const char* env = std::getenv("HWBENCH_ROOT");
     return NormalisedRoot(env ? env : "");
-  }();
-  return root;
+  }());
+  return *root;
+}
+
+std::mutex hooks_lock;
+std::vector<void (*)()>& RootChangeHooks() {
+  static auto* hooks = new std::vector<void (*)()>();
+  return *hooks;
 }
 
 bool IsUnderRoot(std::string_view path, const std::string& root) {
@@ -28,7 +37,20 @@ bool IsUnderRoot(std::string_view path, const std::string& root) {
 
 const std::string& Root() { return RootStorage(); }
 
-void SetRoot(std::string_view root) { RootStorage() = NormalisedRoot(root); }
+void SetRoot(std::string_view root) {
+  std::vector<void (*)()> hooks;
+  {
+    std::lock_guard<std::mutex> guard(hooks_lock);
+    hooks = RootChangeHooks();
+  }
+  for (void (*before_change)() : hooks) before_change();
+  RootStorage() = NormalisedRoot(root);
+}
+
+void AtRootChange(void (*before_change)()) {
+  std::lock_guard<std::mutex> guard(hooks_lock);
+  RootChangeHooks().push_back(before_change);
+}
 
 std::string MapPath(std::string_view path) {
   const std::string& root = Root();

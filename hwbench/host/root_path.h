@@ -15,6 +15,10 @@ const std::string& Root();
 // Replaces the root (in-process tests do this before the program runs).
 void SetRoot(std::string_view root);
 
+// Registers a function that SetRoot runs before it replaces the root: a simulated
+// service ends there every thread of its own that works in the root.
+void AtRootChange(void (*before_change)());
+
 // "/dev/x" -> "<root>/dev/x". Relative paths and paths already under the root stay.
 std::string MapPath(std::string_view path);
 

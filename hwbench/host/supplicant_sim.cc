@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +38,13 @@ struct Supplicant {
   std::mutex lock;
   std::thread server;
   std::atomic<bool> stop{false};
+  // Starts and stops that wait out their delay, each on a thread of its own
+  // (counted, so a root change can wait for them), and whether the root they
+  // would act in is being replaced.
+  std::mutex delayed_lock;
+  std::condition_variable delayed_ended;
+  int delayed = 0;
+  std::atomic<bool> root_changing{false};
   int fd = -1;
   std::string socket_path;                // host path
   std::vector<sockaddr_un> monitors;      // attached connections
@@ -175,6 +184,47 @@ void Shutdown(Supplicant& s) {
   s.monitor_lengths.clear();
 }
 
+// Before the root changes: the delayed starts and stops end without acting, and
+// the server stops, so no thread of the supplicant outlives its root.
+void EndForRootChange() {
+  Supplicant& s = State();
+  s.root_changing = true;
+  {
+    std::unique_lock<std::mutex> guard(s.delayed_lock);
+    s.delayed_ended.wait(guard, [&s] { return s.delayed == 0; });
+  }
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    Shutdown(s);
+  }
+  s.root_changing = false;
+}
+
+// Runs `action` on the supplicant after `delay_ms` of program time, unless the
+// root changes meanwhile.
+void AfterDelay(long delay_ms, std::function<void(Supplicant&)> action) {
+  static std::once_flag hooked;
+  std::call_once(hooked, [] { AtRootChange(EndForRootChange); });
+  Supplicant& s = State();
+  {
+    std::lock_guard<std::mutex> guard(s.delayed_lock);
+    s.delayed++;
+  }
+  // Detached, so a program that exits leaves no thread behind unjoined; its
+  // last touch of shared state is the count.
+  std::thread([delay_ms, action = std::move(action)] {
+    usleep(static_cast<useconds_t>(delay_ms * 1000));
+    Supplicant& s = State();
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      if (!s.root_changing) action(s);
+    }
+    std::lock_guard<std::mutex> guard(s.delayed_lock);
+    s.delayed--;
+    s.delayed_ended.notify_all();
+  }).detach();
+}
+
 }  // namespace
 
 void SupplicantStart() {
@@ -183,13 +233,7 @@ void SupplicantStart() {
   std::string outcome = config.Get("wifi.supplicant.start", "running");
   long delay_ms = config.GetInt("wifi.supplicant.start_ms", kDefaultStartMs);
   if (outcome == "never") return;
-  std::string root = Root();
-  std::thread([outcome, delay_ms, root] {
-    usleep(static_cast<useconds_t>(delay_ms * 1000));
-    Supplicant& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    // A layer test may have moved to another root meanwhile.
-    if (Root() != root) return;
+  AfterDelay(delay_ms, [outcome](Supplicant& s) {
     if (outcome != "running") {
       property_set(kStateProperty, "stopped");
       return;
@@ -203,22 +247,17 @@ void SupplicantStart() {
       s.server = std::thread(Serve);
     }
     property_set(kStateProperty, "running");
-  }).detach();
+  });
 }
 
 void SupplicantStop() {
   Log("stop");
   PhoneConfig config = PhoneConfig::Load();
   if (config.Get("wifi.supplicant.stop", "stopped") == "never") return;
-  std::string root = Root();
-  std::thread([root] {
-    usleep(static_cast<useconds_t>(kDefaultStopMs * 1000));
-    Supplicant& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
+  AfterDelay(kDefaultStopMs, [](Supplicant& s) {
     Shutdown(s);
-    if (Root() != root) return;
     property_set(kStateProperty, "stopped");
-  }).detach();
+  });
 }
 
 }  // namespace host

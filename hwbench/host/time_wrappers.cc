@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include "real_libc.h"
+#ifdef HWBENCH_TSAN
+#include "tsan_support.h"
+#endif
 #include "virtual_clock.h"
 
 namespace {
@@ -141,6 +144,9 @@ int __wrap_timer_settime(timer_t timer, int flags, const struct itimerspec* valu
     if (real.it_value.tv_sec == 0 && real.it_value.tv_nsec == 0) real.it_value.tv_nsec = 1;
   }
   real.it_interval = host::RealDuration(value->it_interval);
+#ifdef HWBENCH_TSAN
+  host::TsanTimerArming(timer);
+#endif
   int result = __real_timer_settime(timer, flags, &real, old);
   if (result == 0 && old != nullptr) {
     old->it_value = host::ProgramDuration(old->it_value);

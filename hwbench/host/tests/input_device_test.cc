@@ -39,6 +39,8 @@ TEST_F(InputDeviceTest, EveryOpenDescriptorSeesEveryEvent) {
     ASSERT_TRUE(ReadEvent(fd, &event));
     EXPECT_EQ(event.type, EV_SYN);
   }
+  EXPECT_EQ(host::InputEventsRead(0), 4);  // through both descriptors
+  EXPECT_EQ(host::InputEventsRead(1), 0);
   close(test_item);
   EXPECT_EQ(host::ReadHostFile(root().SimPath("input/event0.readers")), "1\n");
   // The remaining reader still gets the release.
@@ -46,6 +48,7 @@ TEST_F(InputDeviceTest, EveryOpenDescriptorSeesEveryEvent) {
   ASSERT_TRUE(ReadEvent(ui_thread, &event));
   ASSERT_TRUE(ReadEvent(ui_thread, &event));
   EXPECT_EQ(event.value, 0);
+  EXPECT_EQ(host::InputEventsRead(0), 6);
   close(ui_thread);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct MapCase {
@@ -33,6 +35,20 @@ TEST(RootPathTest, UnmapsHostPathsAndNamesSimFiles) {
   EXPECT_EQ(host::UnmapPath("/usr/lib/a.so"), "/usr/lib/a.so");
   EXPECT_EQ(host::SimPath("log.txt"), "/tmp/r/.sim/log.txt");
   host::SetRoot("");
+}
+
+std::string root_at_change;
+
+TEST(RootPathTest, RootChangeHooksRunWhileTheOldRootHolds) {
+  static const bool hooked =
+      (host::AtRootChange([] { root_at_change += host::Root() + " "; }), true);
+  (void)hooked;
+  host::SetRoot("/tmp/old");
+  root_at_change.clear();
+  host::SetRoot("/tmp/new");
+  host::SetRoot("");
+  EXPECT_EQ(root_at_change, "/tmp/old /tmp/new ");
+  EXPECT_EQ(host::Root(), "");
 }
 
 }  // namespace

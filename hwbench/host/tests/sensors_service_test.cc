@@ -91,13 +91,24 @@ TEST_F(SensorsServiceTest, ReadingsFollowEachActivationAndAFlushIsAnswered) {
   EXPECT_EQ(c.version, 104);
   EXPECT_EQ(c.meta_data.what, META_DATA_FLUSH_COMPLETE);
   EXPECT_EQ(c.meta_data.sensor, 1);
-  EXPECT_EQ(events[1].sensorHandle, 1);
-  EXPECT_EQ(events[1].data[2], 3.0f);
-  EXPECT_EQ(events[2].sensorHandle, 2);
-  EXPECT_EQ(events[3].data[0], 4.0f);
-  convertToSensorEvent(events[3], &c);
+  // The readings in time order. Where the light reading falls among the two of the
+  // accelerometer depends on the (real) time between the activations.
+  std::vector<const Event*> acc, light;
+  for (size_t i = 1; i < events.size(); ++i) {
+    if (i > 1) {
+      EXPECT_LE(events[i - 1].timestamp, events[i].timestamp);
+    }
+    (events[i].sensorHandle == 1 ? acc : light).push_back(&events[i]);
+  }
+  ASSERT_EQ(acc.size(), 2u);
+  ASSERT_EQ(light.size(), 1u);
+  EXPECT_EQ(acc[0]->data[2], 3.0f);
+  EXPECT_EQ(acc[1]->data[0], 4.0f);
+  convertToSensorEvent(*acc[1], &c);
   EXPECT_EQ(c.type, 1);
   EXPECT_EQ(c.data[1], 5.0f);
+  EXPECT_EQ(light[0]->sensorType, SENSOR_TYPE_LIGHT);
+  EXPECT_EQ(light[0]->data[0], 7.0f);
   // Switched off and on again: the readings start over.
   EXPECT_EQ(service->activate(1, false), Result::OK);
   EXPECT_EQ(service->activate(2, false), Result::OK);

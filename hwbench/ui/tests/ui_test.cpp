@@ -11,8 +11,8 @@
 
 #include "display/gr_text.h"
 #include "display/graphics.h"
+#include "input_device.h"
 #include "testing/ui_fixture.h"
-#include "ui/input.h"
 #include "ui/key_queue.h"
 #include "ui/menu_types.h"
 
@@ -614,8 +614,11 @@ TEST_F(KeyQueueTest, HoldsTwoHundredFiftySixKeysInOrderWithRepeats) {
                 Send(0, EV_KEY, code, i == 1 ? 2 : 1);
                 Send(0, EV_KEY, code, 0);
               }
-              Send(0, EV_KEY, KEY_F24, 1);  // processed last, queued no more
-              for (int i = 0; i < kPatienceMs && key_state[KEY_F24] != 1; i++) PauseReal(1);
+              Send(0, EV_KEY, KEY_F24, 1);  // queued no more
+              // The input thread reads this report only after it handled every key.
+              Send(0, EV_SYN, SYN_REPORT, 0);
+              const long sent = 300 * 2 + 2;
+              for (int i = 0; i < kPatienceMs && host::InputEventsRead(0) < sent; i++) PauseReal(1);
               std::string keys;
               int count = 0;
               for (int key = ui_wait_key(); key != KEY_WAIT_TIMEOUT; key = ui_wait_key()) {
