@@ -22,7 +22,6 @@ using sensor_bench::kWhite;
 
 constexpr const char* kCmd = "/sys/class/qvtc_sensorhub/sensor_hub/calibrator_cmd";
 constexpr const char* kData = "/sys/class/qvtc_sensorhub/sensor_hub/calibrator_data";
-constexpr const char* kSuggestList = "> Proposed Items";
 
 // The commands written to the sensor hub, in order.
 std::vector<std::string> Commands(const harness::PhoneRoot& root) {
