@@ -65,8 +65,9 @@ double seconds_since(const timespec& start) {
   return static_cast<double>(now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9;
 }
 
-bool write_device(const char* byte) {
-  if (write(st_fd, byte, 1) == 1) return true;
+// One command byte of the driver (RT5512_CMD_*).
+bool write_device(char command) {
+  if (write(st_fd, &command, 1) == 1) return true;
   FACTORY_LOGE("%s: write dsp  error! %d IN\n[%d][%s][%d]\n", __LINE__);
   return false;
 }
@@ -120,7 +121,7 @@ bool soundtrigger_init() {
     FACTORY_LOGE("%s: can't get mixer name! %d IN\n[%d][%s][%d]\n", __LINE__);
     return false;
   }
-  return write_device("0") && load_firmware();
+  return write_device(RT5512_CMD_OFF) && load_firmware();
 }
 
 // Waits for the "Start" button; true when it was chosen.
@@ -164,7 +165,7 @@ int run_recognition() {
 
 int soundtrigger_test_start_recognition() {
   mixer_ctl_set_value(st_micbias, 0, 1);
-  write_device("1");
+  write_device(RT5512_CMD_START);
   st_wake_started = pthread_create(&st_wake_thread, nullptr, callback_thread_loop, nullptr) == 0;
   return st_wake_started ? 0 : -1;
 }
@@ -239,7 +240,7 @@ int test_soundtrigger_start() {
   sleep(kShowResultS);
   if (st_micbias != nullptr) mixer_ctl_set_value(st_micbias, 0, 0);
   if (st_fd >= 0) {
-    write_device("0");
+    write_device(RT5512_CMD_OFF);
     close(st_fd);
   }
   if (st_mixer != nullptr) mixer_close(st_mixer);
