@@ -69,8 +69,9 @@ uint32_t gr_current_rgba(void) {
 void gr_blend_pixel(unsigned char* px, int pixel_bytes, unsigned a) {
   if (a == 0) return;
   if (pixel_bytes == kRgb565PixelBytes) {
-    unsigned char rgb[3];
-    rgb565_unpack(px, rgb);
+    // An opaque write needs nothing of the pixel it replaces.
+    unsigned char rgb[3] = {0, 0, 0};
+    if (a != kOpaque) rgb565_unpack(px, rgb);
     blend_channels(rgb, a);
     rgb565_pack(rgb, px);
     return;

@@ -2,8 +2,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "display/gr_text.h"
 #include "display/graphics.h"
 #include "testing/program_fixture.h"
@@ -122,23 +120,15 @@ TEST_F(GraphicsFbdevTest, A16BitScreenShowsWhatA32BitScreenShows) {
     }
     // RGB 565 keeps 5 bits of red and blue and 6 of green; a blend works on the
     // kept bits, so allow two steps of each.
-    const int kTolerance[3] = {16, 8, 16};
-    int differing = 0, first_x = -1, first_y = -1;
+    harness::PixelDifference difference =
+        harness::ComparePixels(images[0], images[1], 0, 0, 200, 200, {16, 8, 16});
+    EXPECT_EQ(difference.count, 0) << "screens " << shape.screens << ", padding "
+                                   << shape.line_padding << ": first at (" << difference.x << ", "
+                                   << difference.y << ")";
     int coloured = 0;
     for (int y = 0; y < 200; y++) {
-      for (int x = 0; x < 200; x++) {
-        Rgb wide = images[0].Pixel(x, y), narrow = images[1].Pixel(x, y);
-        if (wide != Rgb{33, 16, 28}) coloured++;
-        for (int c = 0; c < 3; c++) {
-          if (std::abs(wide[c] - narrow[c]) > kTolerance[c]) {
-            if (differing++ == 0) first_x = x, first_y = y;
-            break;
-          }
-        }
-      }
+      for (int x = 0; x < 200; x++) coloured += images[0].Pixel(x, y) != Rgb{33, 16, 28};
     }
-    EXPECT_EQ(differing, 0) << "screens " << shape.screens << ", padding " << shape.line_padding
-                            << ": first at (" << first_x << ", " << first_y << ")";
     EXPECT_GT(coloured, 10000);  // the drawing did show
   }
 }

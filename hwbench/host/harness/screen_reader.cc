@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "sim_files.h"
@@ -65,6 +66,21 @@ std::vector<JournalFrame> ReadJournal(const PhoneRoot& root) {
     if (!frames.empty() && ParseEntry(line, &entry)) frames.back().entries.push_back(entry);
   }
   return frames;
+}
+
+PixelDifference ComparePixels(const host::RgbImage& a, const host::RgbImage& b, int x1, int y1,
+                              int x2, int y2, const std::array<int, 3>& tolerance) {
+  PixelDifference difference;
+  for (int y = y1; y < y2; ++y) {
+    for (int x = x1; x < x2; ++x) {
+      std::vector<int> first = a.Pixel(x, y), second = b.Pixel(x, y);
+      bool differs = false;
+      for (int c = 0; c < 3; ++c) differs |= std::abs(first[c] - second[c]) > tolerance[c];
+      if (!differs) continue;
+      if (difference.count++ == 0) difference.x = x, difference.y = y;
+    }
+  }
+  return difference;
 }
 
 bool ReadFrame(const PhoneRoot& root, int number, host::RgbImage* image) {

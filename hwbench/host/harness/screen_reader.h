@@ -2,6 +2,7 @@
 // each frame) and the frame pictures.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,16 @@ struct JournalFrame {
 std::vector<JournalFrame> ReadJournal(const PhoneRoot& root);
 // The picture of frame `number` (or the latest frame for 0); false when missing.
 bool ReadFrame(const PhoneRoot& root, int number, host::RgbImage* image);
+
+// The pixels of two pictures, inside rows y1..y2-1 and columns x1..x2-1, where a
+// channel (red, green, blue) differs by more than its tolerance: how many, and
+// the first of them, row by row (-1, -1 when none).
+struct PixelDifference {
+  int count = 0;
+  int x = -1;
+  int y = -1;
+};
+PixelDifference ComparePixels(const host::RgbImage& a, const host::RgbImage& b, int x1, int y1,
+                              int x2, int y2, const std::array<int, 3>& tolerance = {0, 0, 0});
 
 }  // namespace harness

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,20 +164,10 @@ TEST_P(CameraSixteenBitTest, ShowsThePreviewAThirtyTwoBitScreenShows) {
   }
   // The library quantises its 16-bit frames to 5 bits of red and blue and 6 of
   // green: at most one step of each apart.
-  const int kTolerance[3] = {8, 4, 8};
-  int differing = 0;
-  for (int y = kTitleHeight; y < kTitleHeight + kPreviewHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      std::vector<int> wide = screens[0].Pixel(x, y), narrow = screens[1].Pixel(x, y);
-      for (int channel = 0; channel < 3; ++channel) {
-        if (std::abs(wide[channel] - narrow[channel]) > kTolerance[channel]) {
-          if (differing++ == 0) ADD_FAILURE() << "first difference at (" << x << ", " << y << ")";
-          break;
-        }
-      }
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  harness::PixelDifference difference = harness::ComparePixels(
+      screens[0], screens[1], 0, kTitleHeight, kWidth, kTitleHeight + kPreviewHeight, {8, 4, 8});
+  EXPECT_EQ(difference.count, 0) << "first difference at (" << difference.x << ", "
+                                 << difference.y << ")";
   EXPECT_TRUE(MarkerAt(screens[1], c.marker));
 }
 

@@ -286,15 +286,10 @@ TEST_F(UiDrawTest, ClearedRowsLeaveNothingOfTheirTextAndKeepTheirNeighbours) {
       frames[draw_middle ? 0 : 1] = Frame();
     }
     ASSERT_EQ(frames[0].width, frames[1].width);
-    int differing = 0;
-    for (int y = 0; y < s.height; y++) {
-      for (int x = 0; x < s.width; x++) {
-        if (frames[0].Pixel(x, y) != frames[1].Pixel(x, y) && differing++ == 0) {
-          ADD_FAILURE() << "first difference at (" << x << ", " << y << ")";
-        }
-      }
-    }
-    EXPECT_EQ(differing, 0);
+    harness::PixelDifference difference =
+        harness::ComparePixels(frames[0], frames[1], 0, 0, s.width, s.height);
+    EXPECT_EQ(difference.count, 0) << "first difference at (" << difference.x << ", "
+                                   << difference.y << ")";
   }
 }
 
