@@ -127,12 +127,16 @@ void charge_show(int color, const char* text) {
   charge_row = ui_show_text(charge_row, 0, text);
 }
 
-// Ends the measurement with its result on the screen and the operator's wait.
+// Ends the measurement with its result on the screen and the operator's wait,
+// unless the operator answered first: then no verdict is shown.
 void charge_finish(bool pass) {
-  charge_show(pass ? CL_GREEN : CL_RED, pass ? "Test Pass!" : "Test Fail!");
-  gr_flip();
+  {
+    gr_screen_hold hold;
+    if (!ui_verdict_commit(pass ? RESULT_PASS : RESULT_FAIL)) return;
+    charge_show(pass ? CL_GREEN : CL_RED, pass ? "Test Pass!" : "Test Fail!");
+    gr_flip();
+  }
   sleep(kResultShowS);
-  ui_push_result(pass ? RESULT_PASS : RESULT_FAIL);
 }
 
 // Leaves when a healthy battery or a charger is found, or the run flag is cleared.
@@ -332,6 +336,7 @@ int test_charge_start() {
   // Pass is refused until the worker has seen a charger.
   pass_disabled = 1;
   charge_run = 1;
+  ui_verdict_open();
   pthread_t worker;
   bool started = pthread_create(&worker, nullptr, charge_thread, nullptr) == 0;
   usleep(kWorkerStartMs * 1000);

@@ -95,38 +95,34 @@ static void fm_show_headset(int inserted) {
   gr_flip();
 }
 
-static void fm_show_bar(bool with_pass) {
-  ui_show_button(with_pass ? "PASS" : nullptr, nullptr, "FAIL");
-  gr_flip();
+// The bar with or without its pass button, and the pass keys with it.
+static void fm_allow_pass(bool allowed) {
+  ui_set_pass_disabled(allowed ? 0 : 1, "PASS", nullptr, "FAIL");
 }
 
 // Waits for a headset through the state file; false when the operator decided
-// first (the fail key is queued then) or the file cannot be closed.
+// first or the file cannot be closed.
 static bool fm_wait_headset_state() {
   int state = 0;
   fm_check_headset(FM_HEADSET_READ, &state);
   bool shown = false;
   while (state == 0 && fm_run) {
     FACTORY_LOGD("%s: mmitest headset out, %d IN\n", __LINE__);
-    pass_disabled = 1;
     // The screen stays as it is until the headset comes: drawn once.
     if (!shown) {
       fm_show_headset(0);
-      fm_show_bar(false);
+      fm_allow_pass(false);
       shown = true;
     }
     fm_check_headset(FM_HEADSET_READ, &state);
     if (state == 0) usleep(FM_HEADSET_POLL_US);
   }
   if (state == 0) {
+    // The operator's answer ended the wait: nothing is left to decide.
     fm_check_headset(FM_HEADSET_CLOSE, nullptr);
-    pass_disabled = 0;
-    fm_show_bar(true);
-    ui_push_result_while(&fm_run, RESULT_FAIL);
     return false;
   }
-  pass_disabled = 0;
-  fm_show_bar(true);
+  fm_allow_pass(true);
   if (fm_check_headset(FM_HEADSET_CLOSE, nullptr) != 0) {
     FACTORY_LOGD("%s: mmitest close %s failed! %d IN\n", FM_HEADSET_STATE, __LINE__);
     return false;
@@ -137,8 +133,7 @@ static bool fm_wait_headset_state() {
 // Waits for a headphone insertion on the headset jack input device.
 static bool fm_wait_headset_jack() {
   FACTORY_LOGD("%s: mmitest open %s failed! %d IN\n", FM_HEADSET_STATE, __LINE__);
-  pass_disabled = 1;
-  fm_show_bar(false);
+  fm_allow_pass(false);
   const char* name = sensor_names[SENSOR_HDE];
   if (name[0] == '\0') {
     FACTORY_LOGD("%s: mmitest get headset jack event %s failed\n", name);
@@ -146,13 +141,15 @@ static bool fm_wait_headset_jack() {
   }
   int fd = get_sensor_name(name);
   if (fd < 0) {
-    ui_set_color(CL_RED);
-    ui_show_text(FM_FIRST_ROW, 0, FM_JACK_MISSING_TEXT);
-    gr_flip();
+    {
+      // A verdict is drawn only while it still decides the operator's wait.
+      gr_screen_hold hold;
+      if (!ui_verdict_commit(RESULT_FAIL)) return false;
+      ui_set_color(CL_RED);
+      ui_show_text(FM_FIRST_ROW, 0, FM_JACK_MISSING_TEXT);
+      gr_flip();
+    }
     sleep(1);
-    pass_disabled = 0;
-    fm_show_bar(true);
-    ui_push_result_while(&fm_run, RESULT_FAIL);
     return false;
   }
   ui_set_color(CL_RED);
@@ -170,14 +167,40 @@ static bool fm_wait_headset_jack() {
       if (tmp == 1) inserted = true;
     }
   }
-  pass_disabled = 0;
-  fm_show_bar(true);
+  fm_allow_pass(true);
   close(fd);
   return inserted;
 }
 
 static void fm_close_device(int fd) {
   if (close(fd) != 0) FACTORY_LOGE("%s: FM close failed![%d][%s][%d]\n");
+}
+
+// The reading and the verdict under it.
+static void fm_draw_result(int row, int freq, int32_t rssi, bool pass) {
+  char text[FM_TEXT_SIZE];
+  ui_clear_rows(row, 1);
+  ui_set_color(CL_GREEN);
+  snprintf(text, sizeof text, "%s:%d.%dMHz", "Searching Freq", freq / 10, freq % 10);
+  row = ui_show_text(row, 0, text);
+  snprintf(text, sizeof text, "%s:%d(dBm)", "Signal Intensity", -rssi);
+  row = ui_show_text(row, 0, text);
+  ui_set_color(pass ? CL_GREEN : CL_RED);
+  snprintf(text, sizeof text, pass ? "%s>=-105(dBm)" : "%s<-105(dBm)", "Signal Intensity");
+  row = ui_show_text(row, 0, text);
+  ui_show_text(row, 0, pass ? "FM Testing Success!" : "FM Testing Failed!");
+}
+
+// The reading and the verdict, drawn only while the verdict still decides the
+// operator's wait; they stay on the screen for a second.
+static void fm_show_result(int row, int freq, int32_t rssi, bool pass) {
+  {
+    gr_screen_hold hold;
+    if (!ui_verdict_commit(pass ? RESULT_PASS : RESULT_FAIL)) return;
+    fm_draw_result(row, freq, rssi, pass);
+    gr_flip();
+  }
+  sleep(1);
 }
 
 static void* fm_start(void*) {
@@ -216,14 +239,17 @@ static void* fm_start(void*) {
   struct fm_seek_parm seek = {0, FM_BAND, FM_SPACING, 0, FM_SEEK_UP, FM_SEEK_THRESHOLD,
                               FM_START_FREQ};
   if (ioctl(fd, FM_IOCTL_SEEK, &seek) < 0) {
-    ui_clear_rows(row, 1);
-    ui_set_color(CL_RED);
-    int next = ui_show_text(row, 0, "Seeking Timeout!");
-    ui_show_text(next, 0, "FM Testing Failed!");
-    gr_flip();
     FACTORY_LOGD("%s: mmitest get rssi failed\n");
+    {
+      gr_screen_hold hold;
+      if (!ui_verdict_commit(RESULT_FAIL)) return nullptr;
+      ui_clear_rows(row, 1);
+      ui_set_color(CL_RED);
+      int next = ui_show_text(row, 0, "Seeking Timeout!");
+      ui_show_text(next, 0, "FM Testing Failed!");
+      gr_flip();
+    }
     sleep(1);
-    ui_push_result_while(&fm_run, RESULT_FAIL);
     return nullptr;
   }
 
@@ -249,21 +275,8 @@ static void* fm_start(void*) {
     return nullptr;
   }
 
-  char text[FM_TEXT_SIZE];
-  ui_clear_rows(row, 1);
-  ui_set_color(CL_GREEN);
-  snprintf(text, sizeof text, "%s:%d.%dMHz", "Searching Freq", seek.freq / 10, seek.freq % 10);
-  row = ui_show_text(row, 0, text);
-  snprintf(text, sizeof text, "%s:%d(dBm)", "Signal Intensity", -rssi);
-  row = ui_show_text(row, 0, text);
   bool pass = rssi >= 1 && rssi <= FM_RSSI_LIMIT;
-  ui_set_color(pass ? CL_GREEN : CL_RED);
-  snprintf(text, sizeof text, pass ? "%s>=-105(dBm)" : "%s<-105(dBm)", "Signal Intensity");
-  row = ui_show_text(row, 0, text);
-  ui_show_text(row, 0, pass ? "FM Testing Success!" : "FM Testing Failed!");
-  gr_flip();
-  sleep(1);
-  ui_push_result_while(&fm_run, pass ? RESULT_PASS : RESULT_FAIL);
+  fm_show_result(row, seek.freq, rssi, pass);
   return nullptr;
 }
 
@@ -275,6 +288,7 @@ int test_fm_start() {
 
   fm_run = 1;
   pass_disabled = 1;
+  ui_verdict_open();
   pthread_t worker;
   bool working = pthread_create(&worker, nullptr, fm_start, nullptr) == 0;
   usleep(FM_START_PAUSE_US);
@@ -283,7 +297,7 @@ int test_fm_start() {
 
   fm_run = 0;
   if (working) pthread_join(worker, nullptr);
-  ui_clear_key_queue();  // the keys the worker repeated
+  ui_clear_key_queue();  // the worker's key, if the operator answered first
   save_result(FM_CASE_ID, static_cast<char>(result));
   usleep(FM_RESULT_PAUSE_US);
   return result;

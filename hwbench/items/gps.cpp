@@ -42,7 +42,8 @@ static pthread_mutex_t gps_open_lock = PTHREAD_MUTEX_INITIALIZER;
 static const GpsInterface* sGpsIntrfc;
 static bool gps_enabled;
 static int sPreTest;
-static time_t gOpenTime;
+// Set by the item, read by an open on a sequence's pre-test thread.
+static std::atomic<time_t> gOpenTime;
 static int gps_countdown;
 static std::atomic<int> gps_run;
 
@@ -166,7 +167,7 @@ int gpsOpen() {
   } else {
     FACTORY_LOGD("%s: mmitest sGpsIntrfc->start() failed,ret = %d\n", ret);
   }
-  FACTORY_LOGD("%s: mmitest gOpenTime=%ld\n", static_cast<long>(gOpenTime));
+  FACTORY_LOGD("%s: mmitest gOpenTime=%ld\n", static_cast<long>(gOpenTime.load()));
   gps_enabled = true;
   pthread_mutex_lock(&gps_sv_lock);
   gps_sv_num = 0;
@@ -241,24 +242,33 @@ static bool gps_caught_star() {
   return strong;
 }
 
+// The verdict, shown only while it still decides the operator's wait.
+static bool gps_give_verdict(int kind) {
+  gr_screen_hold hold;
+  if (!ui_verdict_commit(kind == GPS_SHOW_PASS ? RESULT_PASS : RESULT_FAIL)) return false;
+  gps_show_result(kind);
+  return true;
+}
+
 static void* processThread_show(void*) {
   gps_countdown = GPS_COUNTDOWN_S;
   while (gps_run) {
     time_t now = time(nullptr);
+    time_t opened = gOpenTime;
     FACTORY_LOGD("%s: now_time = %ld, open_time=%ld\n", static_cast<long>(now),
-                 static_cast<long>(gOpenTime));
+                 static_cast<long>(opened));
     if (gps_caught_star()) {
-      gps_show_result(GPS_SHOW_PASS);
-      FACTORY_LOGD("%s: mmitest GPS Test PASS Catch the Star\n");
-      ui_push_result_while(&gps_run, RESULT_PASS);
-      sleep(GPS_PASS_PAUSE_S);
+      if (gps_give_verdict(GPS_SHOW_PASS)) {
+        FACTORY_LOGD("%s: mmitest GPS Test PASS Catch the Star\n");
+        sleep(GPS_PASS_PAUSE_S);
+      }
       break;
     }
-    if (now - gOpenTime >= GPS_TIME_LIMIT_S) {
-      gps_show_result(GPS_SHOW_FAIL);
-      FACTORY_LOGD("%s: mmitest GPS Test FAILED\n");
-      ui_push_result_while(&gps_run, RESULT_FAIL);
-      sleep(GPS_FAIL_PAUSE_S);
+    if (now - opened >= GPS_TIME_LIMIT_S) {
+      if (gps_give_verdict(GPS_SHOW_FAIL)) {
+        FACTORY_LOGD("%s: mmitest GPS Test FAILED\n");
+        sleep(GPS_FAIL_PAUSE_S);
+      }
       break;
     }
     gps_show_result(GPS_SHOW_PROGRESS);
@@ -283,6 +293,7 @@ int test_gps_start() {
   }
   gOpenTime = time(nullptr);
   gps_run = 1;
+  ui_verdict_open();
   pthread_t watcher;
   bool watching = pthread_create(&watcher, nullptr, processThread_show, nullptr) == 0;
   usleep(GPS_WATCH_START_US);
@@ -291,7 +302,7 @@ int test_gps_start() {
 
   gps_run = 0;
   if (watching) pthread_join(watcher, nullptr);
-  ui_clear_key_queue();  // the keys the watcher repeated
+  ui_clear_key_queue();  // the watcher's key, if the operator answered first
   gpsClose();
   save_result(GPS_CASE_ID, static_cast<char>(result));
   usleep(GPS_RESULT_PAUSE_US);

@@ -78,16 +78,18 @@ void show_key_state(int value) {
   show(CL_WHITE, key_row, text, nullptr);
 }
 
+// The screens below change pass_disabled with the bar that shows it, in one step
+// under the screen lock.
 void show_unplugged() {
-  pass_disabled = 1;
+  gr_screen_hold hold;
   ui_clear_rows(kFirstRow, kScreenRows);
   show(CL_RED, kFirstRow, "Headset Uninsert!", nullptr);
-  ui_show_button(nullptr, nullptr, "FAIL");
+  ui_set_pass_disabled(1, nullptr, nullptr, "FAIL");
 }
 
 // The screen of an inserted headset, with or without its microphone.
 void show_plugged(bool mic, int mic_color) {
-  pass_disabled = 0;
+  gr_screen_hold hold;
   ui_clear_rows(kFirstRow, kScreenRows);
   int row = kFirstRow;
   show(CL_WHITE, row, "Headset Inserted!", &row);
@@ -95,16 +97,20 @@ void show_plugged(bool mic, int mic_color) {
   show(CL_WHITE, row, "Please Test the HD&Speaker Loop...", &row);
   key_row = row;
   show_key_state(0);
-  ui_show_button("PASS", nullptr, "FAIL");
+  ui_set_pass_disabled(0, "PASS", nullptr, "FAIL");
 }
 
-// A configured device that is missing fails the test: the fail is pushed until
-// the operator's wait takes it, so that it cannot be lost before the wait begins.
+// A configured device that is missing fails the test, unless the operator
+// answered first; the verdict then stays for a second.
 void fail_missing_device(const char* text) {
-  ui_set_color(CL_RED);
-  ui_show_text(kFirstRow, 0, text);
-  gr_flip();
-  ui_push_result_while(&headset_run, RESULT_FAIL);
+  {
+    gr_screen_hold hold;
+    if (!ui_verdict_commit(RESULT_FAIL)) return;
+    ui_set_color(CL_RED);
+    ui_show_text(kFirstRow, 0, text);
+    gr_flip();
+  }
+  sleep(1);
 }
 
 int open_named_device(const char* name, const char* shown) {
@@ -168,11 +174,9 @@ void check_headset_by_node() {
       status = now;
       if (status == kHeadsetOut) {
         show_unplugged();
-        gr_flip();
         at_cmd_audio_loop(0, 0, 0, 0, 0, 0);
       } else if (status == kHeadsetIn || status == kHeadsetNoMic) {
         show_plugged(status == kHeadsetIn, CL_WHITE);
-        gr_flip();
         at_cmd_audio_loop(1, status == kHeadsetIn ? 2 : 4, 8, 2, 3, 0);
         at_cmd_change_outindevice(4, status == kHeadsetIn ? 4 : 1);
       }
@@ -194,8 +198,8 @@ void check_headset_by_node() {
   at_cmd_audio_loop(0, status == kHeadsetNoMic ? 4 : 2, 8, 2, 3, 0);
   if (key_fd >= 0) close(key_fd);
   if (sw >= 0) close(sw);
-  // Ignored while pass is refused, so a run without a headset cannot pass.
-  ui_push_result(RESULT_PASS);
+  // Not taken while pass is refused, so a run without a headset cannot pass.
+  ui_verdict_commit(RESULT_PASS);
 }
 
 void check_headset_by_event() {
@@ -255,7 +259,7 @@ void check_headset_by_event() {
   for (int fd : fds) {
     if (fd >= 0) close(fd);
   }
-  ui_push_result(RESULT_PASS);
+  ui_verdict_commit(RESULT_PASS);
 }
 
 void* headset_check_thread_default(void*) {
@@ -279,16 +283,16 @@ void* headset_check_thread(void*) {
     if (chnl_send(CHNL_AT, MODULE_CMD_HEADSET_TYPE,
                   static_cast<int>(strlen(MODULE_CMD_HEADSET_TYPE)), resp, sizeof resp) == -1) {
       FACTORY_LOGE("%s: send AT fail[%d][%s][%d]\n");
-      ui_push_result(RESULT_FAIL);
+      ui_verdict_commit(RESULT_FAIL);
       return nullptr;
     }
     type = atoi(resp);
     if (type == MODULE_HEADSET_WITH_MIC || type == MODULE_HEADSET_NO_MIC) break;
     if (type == MODULE_HEADSET_NONE) {
+      gr_screen_hold hold;
       ui_clear_rows(kFirstRow, kScreenRows);
       show(CL_RED, kFirstRow, "Headset Uninsert!", nullptr);
-      gr_flip();
-      pass_disabled = 1;
+      ui_set_pass_disabled(1, nullptr, nullptr, "FAIL");
     } else {
       FACTORY_LOGD("%s: unknown headset type %d\n", type);
     }
@@ -305,7 +309,7 @@ void* headset_check_thread(void*) {
   chnl_callback(CHNL_DESC_SEND_AT);
   audio_module_send(MODULE_CMD_HEADSET_LOOP_ON);
   usleep(kModuleSettleMs * 1000);
-  pass_disabled = 0;
+  ui_set_pass_disabled(0, "PASS", nullptr, "FAIL");
   for (int presses = 0; headset_run;) {
     char text[64];
     snprintf(text, sizeof text, "%s%d", "Key pressed times:", presses);
@@ -313,9 +317,11 @@ void* headset_check_thread(void*) {
     show(CL_WHITE, row, text, nullptr);
     gr_flip();
     if (presses > kModulePressesToPass) {
-      show(CL_GREEN, row + 1, "PASS", nullptr);
-      gr_flip();
-      ui_push_result(RESULT_PASS);
+      gr_screen_hold hold;
+      if (ui_verdict_commit(RESULT_PASS)) {
+        show(CL_GREEN, row + 1, "PASS", nullptr);
+        gr_flip();
+      }
       break;
     }
     if (wait_headset_key()) presses++;
@@ -332,6 +338,7 @@ int test_headset_start() {
   // Refused before the worker starts, so that a headset it finds at once is not
   // refused after it.
   pass_disabled = 1;
+  ui_verdict_open();
   pthread_t worker;
   void* (*body)(void*) = chnl_is_support(MODULE_CMD_HEADSET_TYPE) ? headset_check_thread
                                                                   : headset_check_thread_default;

@@ -369,7 +369,8 @@ void* check_nfc_hal(void*) {
     nfc_nci_close(dev);
   }
   nfc_result = result;
-  ui_push_result_while(&nfc_running, result == NFC_RESULT_FAIL ? BUTTON_FAIL : BUTTON_PASS);
+  // Ends the wait; the item shows and records nfc_result itself.
+  ui_verdict_commit(result == NFC_RESULT_FAIL ? RESULT_FAIL : RESULT_PASS);
   return nullptr;
 }
 
@@ -398,12 +399,13 @@ int test_nfc_start() {
     gr_flip();
 
     nfc_running = 1;
+    ui_verdict_open();
     pthread_t worker;
     bool started = pthread_create(&worker, nullptr, check_nfc_hal, nullptr) == 0;
     if (started) ui_handle_button(nullptr, nullptr, "FAIL");
     nfc_running = 0;
     if (started) pthread_join(worker, nullptr);
-    // The worker's repeated key may still wait in the queue.
+    // The worker's key may still wait in the queue.
     ui_clear_key_queue();
 
     ui_set_color(CL_WHITE);

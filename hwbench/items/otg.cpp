@@ -89,18 +89,19 @@ bool node_contains(const char* path, size_t bytes, const char* word) {
   return read_node(path, text, bytes) && strstr(text, word) != nullptr;
 }
 
-// Pushes a result once, and only while the operator's wait may still take it.
-void otg_push(int index) {
-  if (!otg_run) return;
-  otg_run = 0;
-  ui_push_result(index);
-}
-
-void show_fail_only() {
-  pass_disabled = 1;
-  ui_show_button(nullptr, nullptr, "FAIL");
+// Gives the worker's result once, and only while the operator's wait may still
+// take it; `text` (may be null) is drawn in red at `row` with it, so that no
+// verdict is shown for a wait the operator already ended.
+void otg_push(int index, int row, const char* text) {
+  gr_screen_hold hold;
+  if (otg_run.exchange(0) == 0 || !ui_verdict_commit(index)) return;
+  if (text == nullptr) return;
+  ui_set_color(CL_RED);
+  ui_show_text(row, 0, text);
   gr_flip();
 }
+
+void show_fail_only() { ui_set_pass_disabled(1, nullptr, nullptr, "FAIL"); }
 
 // The state of one status file: OTG_HOST, OTG_DEVICE, OTG_NO_STATE, or
 // OTG_READ_FAILED when the file cannot be read.
@@ -161,10 +162,8 @@ int check_otg_status(const char* caller, otg_state_fn state_of) {
     ui_clear_rows(OTG_FIRST_ROW, 4);
     ui_set_color(CL_RED);
     if (n < 2) {
-      ui_show_text(OTG_FIRST_ROW, 0, "Does Not Test the Udisk!");
-      gr_flip();
+      otg_push(2, OTG_FIRST_ROW, "Does Not Test the Udisk!");
       sleep(1);
-      otg_push(2);
       return OTG_GAVE_UP;
     }
     char text[TEXT_SIZE];
@@ -211,9 +210,7 @@ static void get_udisk_size(int row) {
       ui_set_color(CL_GREEN);
       int next = ui_show_text(row, 0, "OTG Udisk Test Ok!");
       ui_show_text(next, 0, text);
-      pass_disabled = 0;
-      ui_show_button("PASS", nullptr, "FAIL");
-      gr_flip();
+      ui_set_pass_disabled(0, "PASS", nullptr, "FAIL");
       return;
     }
     if (otg_kind == OTG_TYPEA && check_typeA_otg_status() == OTG_GAVE_UP) return;
@@ -221,9 +218,7 @@ static void get_udisk_size(int row) {
     ui_clear_rows(row, 2);
     ui_set_color(CL_RED);
     if (m < 2) {
-      ui_show_text(row, 0, "Does Not Test the Udisk!");
-      gr_flip();
-      otg_push(2);
+      otg_push(2, row, "Does Not Test the Udisk!");
       return;
     }
     char text[TEXT_SIZE];
@@ -245,7 +240,7 @@ static void* otg_check_thread(void*) {
       gr_flip();
       usleep(NOT_SUPPORTED_US);
       show_fail_only();
-      otg_push(0);  // ends the test without a result
+      otg_push(0, OTG_FIRST_ROW, nullptr);  // ends the test without a result
       break;
     }
     int state = kind == OTG_TYPEA  ? check_typeA_otg_status()
@@ -278,10 +273,13 @@ int test_otg_start() {
   ui_show_text(2, 0, "OTG Testing Start:");
   gr_flip();
   otg_run = 1;
+  // Refused before the worker starts, so that a disk it finds at once is not
+  // refused after its PASS button is up.
+  pass_disabled = 1;
+  ui_verdict_open();
   pthread_t worker;
   bool started = pthread_create(&worker, nullptr, otg_check_thread, nullptr) == 0;
   if (!started) FACTORY_LOGE("%s: create otg thread failed[%d][%s][%d]\n");
-  pass_disabled = 1;
   usleep(WAIT_START_US);
   int ret = ui_handle_button("PASS", nullptr, "FAIL");
   otg_run = 0;

@@ -114,12 +114,16 @@ void show_verdict(int row, int result) {
   gr_flip();
 }
 
-// Shows the worker's pass two rows below its display row and ends the wait.
+// Ends the wait with the worker's pass and shows it two rows below its display
+// row, unless the operator answered first: then no verdict is shown.
 void push_pass(int display_row) {
-  ui_push_result(RESULT_PASS);
-  ui_set_color(CL_GREEN);
-  ui_show_text(display_row + 2, 0, "Test Pass!");
-  gr_flip();
+  {
+    gr_screen_hold hold;
+    if (!ui_verdict_commit(RESULT_PASS)) return;
+    ui_set_color(CL_GREEN);
+    ui_show_text(display_row + 2, 0, "Test Pass!");
+    gr_flip();
+  }
   sleep(kPassShownS);
 }
 
@@ -346,7 +350,7 @@ void* Msensor_show(void* arg) {
     if (!wait_magnetic_data(&seen, &deadline_checked, &fail_now)) break;
     if (fail_now) {
       FACTORY_LOGD("%s: no magnetic data after %d s\n", kMagneticNoDataS);
-      ui_push_result(RESULT_FAIL);
+      ui_verdict_commit(RESULT_FAIL);
       pushed = true;
       continue;
     }
@@ -361,14 +365,20 @@ void* Msensor_show(void* arg) {
     pthread_mutex_unlock(&s_mag.lock);
     draw_magnetic_lines(lines, bits);
     if (passed && !pushed) {
-      draw_magnetic_lines(lines, bits);
-      ui_set_color(CL_GREEN);
-      ui_show_text(kMagneticPassRow, 0, "Test Pass!");
-      gr_flip();
-      sleep(kPassShownS);
-      // One pass is pushed: more would be keys left for the next screen.
-      ui_push_result(RESULT_PASS);
+      // One pass is given: more would be keys left for the next screen.
       pushed = true;
+      bool shown;
+      {
+        gr_screen_hold hold;
+        shown = ui_verdict_commit(RESULT_PASS);
+        if (shown) {
+          draw_magnetic_lines(lines, bits);
+          ui_set_color(CL_GREEN);
+          ui_show_text(kMagneticPassRow, 0, "Test Pass!");
+          gr_flip();
+        }
+      }
+      if (shown) sleep(kPassShownS);
     }
   }
   sensor_worker_done(static_cast<sensor_worker*>(arg));
@@ -529,6 +539,7 @@ int test_msensor_start() {
     clock_gettime(CLOCK_REALTIME, &s_mag.no_data_deadline);
     s_mag.no_data_deadline.tv_sec += kMagneticNoDataS;
     pthread_mutex_unlock(&s_mag.lock);
+    ui_verdict_open();
     sensor_worker_start(&s_mag_data_worker, msensor_thread);
     sensor_worker_start(&s_mag_show_worker, Msensor_show);
     result = ui_handle_button(nullptr, nullptr, nullptr);
@@ -558,6 +569,7 @@ int test_lsensor_start() {
                                                                       s_light.display_row + 2);
   if (s_light.pxy_index >= 0 && s_light.lux_index >= 0) {
     s_light.run = 1;
+    ui_verdict_open();
     sensor_worker_start(&s_light_worker, lsensor_thread);
     result = ui_handle_button(nullptr, nullptr, nullptr);
     s_light.run = 0;
@@ -579,6 +591,7 @@ int test_psensor_start() {
   if (s_pressure.index >= 0) {
     s_pressure.type = sensor_type_of(s_pressure.index);
     s_pressure.run = 1;
+    ui_verdict_open();
     sensor_worker_start(&s_pressure_worker, psensor_thread);
     result = ui_handle_button(nullptr, nullptr, nullptr);
     s_pressure.run = 0;

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "common/factory_log.h"
+#include "common/hold_point.h"
 #include "display/graphics.h"
 #include "items/eng_items.h"
 #include "modem/at_commands.h"
@@ -97,16 +98,20 @@ void* sim_check_thread(void*) {
       row = ui_show_text(row, 0, "FAIL");
     }
   }
+  // A test may hold the worker here, between the last answer and its verdict.
+  eng_hold_point("sim_verdict");
   bool passed = ok == sim_count;
-  ui_set_color(passed ? CL_GREEN : CL_RED);
-  ui_show_text(row + 1, 0, passed ? "Test Pass!" : "Test Fail!");
-  int key = passed ? BUTTON_PASS : BUTTON_FAIL;
-  ui_push_result(key);
-  ui_clear_rows(SIM_RESULT_TITLE_ROW, 1);
-  ui_set_color(CL_WHITE);
-  ui_show_text(SIM_RESULT_TITLE_ROW, 0, "SIM Testing Result:");
-  gr_flip();
-  ui_push_result_while(&sim_running, key);
+  {
+    // The verdict is drawn only if it decides the item's wait.
+    gr_screen_hold hold;
+    if (!ui_verdict_commit(passed ? BUTTON_PASS : BUTTON_FAIL)) return nullptr;
+    ui_set_color(passed ? CL_GREEN : CL_RED);
+    ui_show_text(row + 1, 0, passed ? "Test Pass!" : "Test Fail!");
+    ui_clear_rows(SIM_RESULT_TITLE_ROW, 1);
+    ui_set_color(CL_WHITE);
+    ui_show_text(SIM_RESULT_TITLE_ROW, 0, "SIM Testing Result:");
+    gr_flip();
+  }
   sleep(SIM_RESULT_PAUSE_S);
   return nullptr;
 }
@@ -128,12 +133,13 @@ int test_sim_start() {
     ui_show_text(2, 0, "SIM is Testing...");
     gr_flip();
     sim_running = 1;
+    ui_verdict_open();
     pthread_t worker;
     bool started = pthread_create(&worker, nullptr, sim_check_thread, nullptr) == 0;
     if (started) result = ui_handle_button(nullptr, nullptr, nullptr);
     sim_running = 0;
     if (started) pthread_join(worker, nullptr);
-    // The worker's repeated key may still wait in the queue.
+    // The worker's key may still wait in the queue.
     ui_clear_key_queue();
   }
   save_result(SIM_CASE_ID, static_cast<char>(result));

@@ -148,6 +148,8 @@ int run_recognition() {
            kSample);
   audio_send_text(cmd);
   st_run = 1;
+  // The wake-up and the time-out race for the verdict: the first decides.
+  ui_verdict_open();
   soundtrigger_test_start_recognition();
   pthread_t timer;
   bool timing = pthread_create(&timer, nullptr, tik_tok, nullptr) == 0;
@@ -190,7 +192,7 @@ void* callback_thread_loop(void*) {
     ssize_t n = ready > 0 ? read(st_fd, &value, 1) : -1;
     if (n == 1 && value == kWakeUp) {
       FACTORY_LOGD("%s: mmitest: soundtrigger:wake up happened \n\n");
-      ui_push_result(RESULT_PASS);
+      ui_verdict_commit(RESULT_PASS);
       continue;
     }
     FACTORY_LOGD("%s: mmitest: soundtrigger abort %d \n\n", n == 1 ? value : -1);
@@ -204,11 +206,15 @@ void* tik_tok(void*) {
   clock_gettime(CLOCK_MONOTONIC, &start);
   while (st_run) {
     if (seconds_since(start) >= kRecognitionLimitS) {
-      ui_set_color(CL_RED);
-      ui_show_text(st_row, 0, "Recognition Timeout!");
-      gr_flip();
+      {
+        // Shown only if it decides: not after a wake-up or the operator's key.
+        gr_screen_hold hold;
+        if (!ui_verdict_commit(RESULT_FAIL)) return nullptr;
+        ui_set_color(CL_RED);
+        ui_show_text(st_row, 0, "Recognition Timeout!");
+        gr_flip();
+      }
       sleep(kShowResultS);
-      ui_push_result(RESULT_FAIL);
       return nullptr;
     }
     usleep(kCheckMs * 1000);

@@ -52,13 +52,16 @@ int rect_w, rect_h, rect_cnt;
 int screen_w, screen_h;
 
 std::atomic<int> tp_run;
-// Set while the item's operator wait has not returned. A worker that decided
-// repeats its key until then (the wait empties the key queue when it starts);
-// the item empties the queue of what is left once the worker has ended, so
-// that no stray key reaches what runs next.
+// Set while the item still waits for its answer. A worker's verdict decides
+// unless the operator's key came first; the single-touch item waits again after
+// a key that does not end it, so the worker tries again until the item stops
+// asking. The item empties the queue of what is left once the worker has ended.
 std::atomic<int> tp_asking;
+const useconds_t kVerdictRetryMicros = 100 * 1000;
 
-void push_result(int index) { ui_push_result_while(&tp_asking, index); }
+void push_result(int index) {
+  while (tp_asking && !ui_verdict_commit(index)) usleep(kVerdictRetryMicros);
+}
 
 void draw_rectangle(_area_info a) {
   ui_set_color(a.drawed ? CL_GREEN : CL_RED);
@@ -209,13 +212,17 @@ int test_tp_start() {
   gr_flip();
   tp_run = 1;
   tp_asking = 1;
+  ui_verdict_open();
   pthread_t worker;
   bool started = pthread_create(&worker, nullptr, tp_thread, nullptr) == 0;
   if (!started) FACTORY_LOGE("%s: create tp thread failed[%d][%s][%d]\n");
   int key;
-  do {
+  for (;;) {
     key = ui_wait_button(nullptr, nullptr, nullptr);
-  } while (key != KEY_VOLUMEDOWN && key != KEY_VOLUMEUP && key != KEY_POWER);
+    if (key == KEY_VOLUMEDOWN || key == KEY_VOLUMEUP || key == KEY_POWER) break;
+    // Not an answer: the worker may still decide.
+    ui_verdict_open();
+  }
   tp_asking = 0;
   tp_run = 0;
   if (started) pthread_join(worker, nullptr);
@@ -454,6 +461,7 @@ int test_multi_touch_start() {
   show_tips();
   tp_run = 1;
   tp_asking = 1;
+  ui_verdict_open();
   pthread_t worker;
   bool started = pthread_create(&worker, nullptr, multitouch_thread, nullptr) == 0;
   if (!started) FACTORY_LOGE("%s: create multitouch thread failed[%d][%s][%d]\n");

@@ -16,6 +16,8 @@ pthread_cond_t key_queue_cond = PTHREAD_COND_INITIALIZER;
 
 int headset_key_wait;
 int headset_key_seen;
+int verdict_state = VERDICT_NONE;
+int verdict_key;
 
 namespace {
 
@@ -26,8 +28,6 @@ const useconds_t kHeadsetPollMicros = 1000;
 // Synthetic keys of ui_push_result: back, pass, fail.
 const int kResultKeys[] = {KEY_BACK, KEY_VOLUMEDOWN, KEY_POWER};
 const int kResultKeyCount = sizeof(kResultKeys) / sizeof(kResultKeys[0]);
-// ui_push_result_while repeats its key this often.
-const useconds_t kResultRepeatMicros = 100 * 1000;
 
 }  // namespace
 
@@ -48,11 +48,51 @@ void ui_push_result(int index) {
   if (index >= 0 && index < kResultKeyCount) key_queue_push(kResultKeys[index]);
 }
 
-void ui_push_result_while(const std::atomic<int>* running, int index) {
-  while (*running) {
-    ui_push_result(index);
-    usleep(kResultRepeatMicros);
+void ui_verdict_open(void) {
+  pthread_mutex_lock(&key_queue_lock);
+  verdict_state = VERDICT_OPEN;
+  pthread_mutex_unlock(&key_queue_lock);
+}
+
+bool ui_verdict_commit(int index) {
+  if (index < 0 || index >= kResultKeyCount) return false;
+  pthread_mutex_lock(&key_queue_lock);
+  // A pass is no verdict while pass is refused, as its key would not be taken.
+  bool open = verdict_state == VERDICT_OPEN &&
+              !(kResultKeys[index] == KEY_VOLUMEDOWN && pass_disabled);
+  if (open) {
+    verdict_state = VERDICT_COMMITTED;
+    verdict_key = kResultKeys[index];
+    // The key also ends a wait that takes it from the queue like any other.
+    if (key_queue_count < KEY_QUEUE_SIZE) key_queue[key_queue_count++] = verdict_key;
+    pthread_cond_broadcast(&key_queue_cond);
   }
+  pthread_mutex_unlock(&key_queue_lock);
+  return open;
+}
+
+int key_queue_wait_answer(bool (*accepted)(int key, const void* context), const void* context) {
+  pthread_mutex_lock(&key_queue_lock);
+  int key;
+  for (;;) {
+    // A verdict committed before the wait took a key decides, even over keys
+    // pressed before it: the worker's screen already shows it.
+    if (verdict_state == VERDICT_COMMITTED) {
+      key = verdict_key;
+      break;
+    }
+    if (key_queue_count > 0) {
+      key = key_queue[0];
+      key_queue_count--;
+      memmove(key_queue, key_queue + 1, key_queue_count * sizeof(key_queue[0]));
+      if (accepted(key, context)) break;
+      continue;
+    }
+    pthread_cond_wait(&key_queue_cond, &key_queue_lock);
+  }
+  if (verdict_state != VERDICT_NONE) verdict_state = VERDICT_ENDED;
+  pthread_mutex_unlock(&key_queue_lock);
+  return key;
 }
 
 int ui_wait_key(void) {

@@ -21,7 +21,7 @@ extern int max_rows;       // text rows a screen holds
 
 // While 1 the button bar has no pass button and the pass keys are ignored; the
 // button waits clear it when they return. Items' workers set and clear it while
-// the menu thread waits for a button.
+// the menu thread waits for a button, through ui_set_pass_disabled.
 extern std::atomic<int> pass_disabled;
 
 // Colour codes of ui_set_color.
@@ -88,16 +88,26 @@ void ui_draw_line_mid(int x1, int y1, int x2, int y2);
 // ui_wait_button.
 int ui_handle_button(const char* pass, const char* next, const char* fail);
 int ui_wait_button(const char* pass, const char* next, const char* fail);
+// For a worker while its item waits: sets pass_disabled and redraws the bar with
+// these labels (the pass label dropped while disabled) in one step under the
+// screen lock, so the bar on the screen and the keys the wait takes agree.
+void ui_set_pass_disabled(int disabled, const char* pass, const char* next, const char* fail);
 
 // The key queue.
 // Queues a synthetic key: 0 back, 1 pass (volume down), 2 fail (power).
 void ui_push_result(int index);
-// For a worker that decided before the operator's wait may have begun: queues
-// the key of ui_push_result every 100 ms while *running stays set (the button
-// wait empties the queue when it starts, so one key could be lost). The item
-// clears the run flag once its wait returned, joins the worker and empties the
-// queue of the keys left over.
-void ui_push_result_while(const std::atomic<int>* running, int index);
+
+// A worker's verdict against its item's button wait: whichever comes first
+// decides, so the verdict on the screen and the result recorded agree. The item
+// opens the verdict before it starts the worker. The worker, holding the screen
+// lock, commits its verdict (the index of ui_push_result) and draws it only when
+// ui_verdict_commit returns true; it returns false once a button wait has taken
+// a key. A button wait that begins or runs after the commit answers with the
+// worker's key, whatever keys were pressed before it; one that takes a key
+// first ends the verdict. The commit also queues the key. A pass is not
+// committed while pass_disabled is set, as the wait would not take its key.
+void ui_verdict_open(void);
+bool ui_verdict_commit(int index);
 // The next key, or KEY_WAIT_TIMEOUT after 20 s without one.
 int ui_wait_key(void);
 void ui_clear_key_queue(void);

@@ -5,6 +5,7 @@
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
+#include "ui/key_queue.h"
 #include "ui/ui.h"
 
 namespace {
@@ -38,29 +39,39 @@ const button_key* find_button_key(int key) {
   return nullptr;
 }
 
-// Whether the wait takes `key` with these labels shown.
-bool key_accepted(int key, const char* pass, const char* next, const char* fail) {
+struct button_labels {
+  const char* pass;
+  const char* next;
+  const char* fail;
+};
+
+// Whether the wait takes `key` with these labels shown. pass_disabled changes
+// only together with the bar that shows it (ui_set_pass_disabled), so a refused
+// pass key is one whose button is not on the screen.
+bool key_accepted(int key, const void* context) {
+  const button_labels* labels = static_cast<const button_labels*>(context);
   if (pass_disabled && (key == VIR_PASS || key == KEY_VOLUMEDOWN)) return false;
-  if (key == VIR_PASS) return pass != nullptr;
-  if (key == VIR_NEXT_PAGE || key == KEY_VOLUMEUP) return next != nullptr;
-  if (key == VIR_FAIL) return fail != nullptr;
+  if (key == VIR_PASS) return labels->pass != nullptr;
+  if (key == VIR_NEXT_PAGE || key == KEY_VOLUMEUP) return labels->next != nullptr;
+  if (key == VIR_FAIL) return labels->fail != nullptr;
   return find_button_key(key) != nullptr;
 }
 
-// Shows the bar and waits for an accepted key; `caller` names the wait in its
-// log line. Clears pass_disabled before returning.
+// Shows the bar and waits for an accepted key, or for the verdict of the item's
+// worker if it came first; `caller` names the wait in its log line. Clears
+// pass_disabled before returning.
 const button_key* wait_for_button(const char* caller, const char* pass, const char* next,
                                   const char* fail) {
   if (pass != nullptr || next != nullptr || fail != nullptr) {
+    // The flag is read and its bar drawn in one step against a worker's change.
+    gr_screen_hold hold;
     ui_show_button(pass_disabled ? nullptr : pass, next, fail);
     gr_flip();
   }
   ui_clear_key_queue();
   FACTORY_LOGD_AS(caller, "%s: mmitest waite key\n");
-  int key;
-  do {
-    key = ui_wait_key();
-  } while (key == KEY_WAIT_TIMEOUT || !key_accepted(key, pass, next, fail));
+  const button_labels labels = {pass, next, fail};
+  int key = key_queue_wait_answer(key_accepted, &labels);
   pass_disabled = 0;
   return find_button_key(key);
 }
@@ -77,4 +88,11 @@ int ui_wait_button(const char* pass, const char* next, const char* fail) {
   const button_key* row = wait_for_button(__func__, pass, next, fail);
   FACTORY_LOGD(row->wait_log);
   return row->key;
+}
+
+void ui_set_pass_disabled(int disabled, const char* pass, const char* next, const char* fail) {
+  gr_screen_hold hold;
+  pass_disabled = disabled;
+  ui_show_button(disabled ? nullptr : pass, next, fail);
+  gr_flip();
 }
