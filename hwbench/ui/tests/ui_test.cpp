@@ -657,6 +657,100 @@ TEST_F(KeyQueueTest, PushResultAndClear) {
   EXPECT_EQ(Fact("worker"), "2");
 }
 
+// A worker's verdict against the operator's key: whichever the wait meets
+// first decides, and a worker learns whether its verdict did.
+TEST_F(KeyQueueTest, TheFirstOfAWorkersVerdictAndTheOperatorsKeyDecides) {
+  StartPhone(PhoneOf(kScreens[0]));
+  ASSERT_EQ(RunOnPhone([&] {
+              host::SetClockRate(200);
+              ui_init();
+              // Committed before the wait begins: the wait answers at once.
+              ui_verdict_open();
+              RecordFact("early commit", ui_verdict_commit(1));
+              RecordFact("early wait", ui_handle_button("Pass", nullptr, "Fail"));
+              RecordFact("commit after the wait", ui_verdict_commit(2));
+              // The operator's key first: the worker's later verdict is refused.
+              ui_verdict_open();
+              std::thread hands([&] {
+                if (WaitForLogLines("mmitest waite key", 2)) Press(0, KEY_POWER);
+              });
+              RecordFact("key wait", ui_handle_button("Pass", nullptr, "Fail"));
+              hands.join();
+              RecordFact("late commit", ui_verdict_commit(1));
+              // A key queued before the commit but not taken yet: the verdict
+              // that is already on the screen decides.
+              ui_clear_key_queue();
+              ui_verdict_open();
+              key_queue_push(KEY_POWER);
+              RecordFact("commit over a queued key", ui_verdict_commit(1));
+              RecordFact("answer", key_queue_wait_answer([](int, const void*) { return true; },
+                                                          nullptr));
+              // No pass while pass is refused; a fail still decides.
+              ui_clear_key_queue();
+              ui_verdict_open();
+              pass_disabled = 1;
+              RecordFact("refused pass", ui_verdict_commit(1));
+              RecordFact("fail", ui_verdict_commit(2));
+              RecordFact("refused wait", ui_handle_button("Pass", nullptr, "Fail"));
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(Fact("early commit"), "1");
+  EXPECT_EQ(Fact("early wait"), "1");
+  EXPECT_EQ(Fact("commit after the wait"), "0");
+  EXPECT_EQ(Fact("key wait"), "2");
+  EXPECT_EQ(Fact("late commit"), "0");
+  EXPECT_EQ(Fact("commit over a queued key"), "1");
+  EXPECT_EQ(Fact("answer"), "114");
+  EXPECT_EQ(Fact("refused pass"), "0");
+  EXPECT_EQ(Fact("fail"), "1");
+  EXPECT_EQ(Fact("refused wait"), "2");
+}
+
+// A worker that allows or refuses pass while the wait runs redraws the bar with
+// it: a pass key is taken exactly while the pass button is shown.
+TEST_F(UiButtonTest, AWorkersPassDisabledChangesTheBarWithTheKeys) {
+  StartPhone(PhoneOf(kScreens[0]));
+  ASSERT_EQ(RunOnPhone([&] {
+              host::SetClockRate(200);
+              ui_init();
+              ui_fill_locked();
+              gr_flip();
+              pass_disabled = 1;
+              std::thread worker([&] {
+                if (!WaitForLogLines("mmitest waite key", 1)) return;
+                ui_set_pass_disabled(0, "Pass", nullptr, "Fail");
+                Press(0, KEY_VOLUMEDOWN);
+              });
+              RecordFact("allowed", ui_handle_button("Pass", nullptr, "Fail"));
+              worker.join();
+              RecordFact("frames", Journal().size());
+              std::thread refusing([&] {
+                if (!WaitForLogLines("mmitest waite key", 2)) return;
+                ui_set_pass_disabled(1, "Pass", nullptr, "Fail");
+                Press(0, KEY_VOLUMEDOWN);  // refused: its button is gone
+                Press(0, KEY_POWER);
+              });
+              RecordFact("refused", ui_handle_button("Pass", nullptr, "Fail"));
+              refusing.join();
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(Fact("allowed"), "1");
+  EXPECT_EQ(Fact("refused"), "2");
+  std::vector<harness::JournalFrame> journal = Journal();
+  size_t allowed_frames = std::stoul(Fact("frames"));
+  ASSERT_GE(allowed_frames, 3u);
+  ASSERT_EQ(journal.size(), allowed_frames + 2);
+  // The wait's bar without pass, the worker's with it; then the second wait's
+  // bar with pass and the worker's without it.
+  EXPECT_EQ(journal[allowed_frames - 2].FindText("Pass"), nullptr);
+  EXPECT_NE(journal[allowed_frames - 1].FindText("Pass"), nullptr);
+  EXPECT_NE(journal[allowed_frames].FindText("Pass"), nullptr);
+  EXPECT_EQ(journal[allowed_frames + 1].FindText("Pass"), nullptr);
+  EXPECT_NE(journal[allowed_frames + 1].FindText("Fail"), nullptr);
+}
+
 // menu_change on pages of three rows.
 struct MenuState {
   int item_total, cur_item, page_start, page_end, page_total, cur_page;
