@@ -297,7 +297,7 @@ int test_fm_start() {
 
   fm_run = 0;
   if (working) pthread_join(worker, nullptr);
-  ui_clear_key_queue();  // the worker's key, if the operator answered first
+  ui_clear_key_queue();  // keys pressed after the answer
   save_result(FM_CASE_ID, static_cast<char>(result));
   usleep(FM_RESULT_PAUSE_US);
   return result;

@@ -302,7 +302,7 @@ int test_gps_start() {
 
   gps_run = 0;
   if (watching) pthread_join(watcher, nullptr);
-  ui_clear_key_queue();  // the watcher's key, if the operator answered first
+  ui_clear_key_queue();  // keys pressed after the answer
   gpsClose();
   save_result(GPS_CASE_ID, static_cast<char>(result));
   usleep(GPS_RESULT_PAUSE_US);

@@ -405,7 +405,7 @@ int test_nfc_start() {
     if (started) ui_handle_button(nullptr, nullptr, "FAIL");
     nfc_running = 0;
     if (started) pthread_join(worker, nullptr);
-    // The worker's key may still wait in the queue.
+    // Keys pressed after the answer are not left for the next screen.
     ui_clear_key_queue();
 
     ui_set_color(CL_WHITE);

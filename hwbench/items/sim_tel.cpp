@@ -139,7 +139,7 @@ int test_sim_start() {
     if (started) result = ui_handle_button(nullptr, nullptr, nullptr);
     sim_running = 0;
     if (started) pthread_join(worker, nullptr);
-    // The worker's key may still wait in the queue.
+    // Keys pressed after the answer are not left for the next screen.
     ui_clear_key_queue();
   }
   save_result(SIM_CASE_ID, static_cast<char>(result));

@@ -61,10 +61,10 @@ bool ui_verdict_commit(int index) {
   bool open = verdict_state == VERDICT_OPEN &&
               !(kResultKeys[index] == KEY_VOLUMEDOWN && pass_disabled);
   if (open) {
+    // The wait answers with the key itself; none is queued, so none is left
+    // over for the menu after the item.
     verdict_state = VERDICT_COMMITTED;
     verdict_key = kResultKeys[index];
-    // The key also ends a wait that takes it from the queue like any other.
-    if (key_queue_count < KEY_QUEUE_SIZE) key_queue[key_queue_count++] = verdict_key;
     pthread_cond_broadcast(&key_queue_cond);
   }
   pthread_mutex_unlock(&key_queue_lock);

@@ -104,8 +104,8 @@ void ui_push_result(int index);
 // ui_verdict_commit returns true; it returns false once a button wait has taken
 // a key. A button wait that begins or runs after the commit answers with the
 // worker's key, whatever keys were pressed before it; one that takes a key
-// first ends the verdict. The commit also queues the key. A pass is not
-// committed while pass_disabled is set, as the wait would not take its key.
+// first ends the verdict. A pass is not committed while pass_disabled is set,
+// as the wait would not take its key.
 void ui_verdict_open(void);
 bool ui_verdict_commit(int index);
 // The next key, or KEY_WAIT_TIMEOUT after 20 s without one.
