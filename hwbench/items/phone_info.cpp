@@ -107,7 +107,11 @@ int show_paged_list(const char* caller, const char* title, const info_entry* lis
 // Calibration groups: entries of a reply, each with its band names rewritten.
 char cali_text[CALI_GROUPS][CALI_GROUP_MAX][CALI_SLOT];
 
-int cali_group(int g, const char* reply, const char* from, const char* to, info_entry* out) {
+// Group `g` from modem text `text`, copied out first: the modem start-up may
+// still be storing it.
+int cali_group(int g, const char* text, const char* from, const char* to, info_entry* out) {
+  char reply[CHNL_MODEM_TEXT_SIZE];
+  chnl_text_copy(text, reply, sizeof reply);
   char raw[CALI_GROUP_MAX][CALI_SLOT];
   int skipped = 0;
   int n = cali_entries_parse(reply, &raw[0][0], CALI_GROUP_MAX, CALI_SLOT, &skipped);
@@ -170,8 +174,10 @@ int test_version_show() {
     FACTORY_LOGE("%s: open %s failed[%d][%s][%d]\n", PROC_VERSION);
   }
   row = ui_show_text(row, 0, kernel) + 1;
+  char version[CHNL_MODEM_TEXT_SIZE];
+  chnl_text_copy(test_modem_get_ver(), version, sizeof version);
   char modem[CHNL_MODEM_TEXT_SIZE];
-  modem_version_text(test_modem_get_ver(), modem, sizeof modem);
+  modem_version_text(version, modem, sizeof modem);
   ui_show_text(row, 0, modem);
   gr_flip();
   while (ui_handle_button(nullptr, nullptr, "Back") != BUTTON_FAIL) {
@@ -379,6 +385,9 @@ int test_phone_info_show() {
   getSn1(sn1, sizeof sn1);
   getSn2(sn2, sizeof sn2);
   getUid(uid, sizeof uid);
+  char imei[2][CHNL_IMEI_SIZE];
+  chnl_text_copy(imei1, imei[0], sizeof imei[0]);
+  chnl_text_copy(imei2, imei[1], sizeof imei[1]);
 
   static char stations[PHASE_STATIONS_MAX][STATION_TEXT];
   info_entry list[16 + PHASE_STATIONS_MAX];
@@ -387,8 +396,8 @@ int test_phone_info_show() {
   list[n++] = {strcmp(sn1, "Invalid sn1") == 0 ? CL_RED : CL_GREEN, sn1};
   list[n++] = {strcmp(sn2, "Invalid sn2") == 0 ? CL_RED : CL_GREEN, sn2};
   list[n++] = {CL_WHITE, "IMEI:"};
-  list[n++] = {CL_GREEN, imei1};
-  list[n++] = {CL_GREEN, imei2};
+  list[n++] = {CL_GREEN, imei[0]};
+  list[n++] = {CL_GREEN, imei[1]};
   list[n++] = {CL_WHITE, "Bluetooth Mac:"};
   list[n++] = {CL_GREEN, bt_text};
   list[n++] = {CL_WHITE, "WIFI Mac:"};

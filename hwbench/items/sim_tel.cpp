@@ -63,10 +63,11 @@ static int sim_get_state(int slot, char* reply) {
   return state;
 }
 
-// Checks every slot; the number that hold a usable card.
-static int sim_check_all(const char* caller, const char* line_fmt, const char* state_fmt) {
+// Checks the first `count` slots; the number that hold a usable card.
+static int sim_check_all(int count, const char* caller, const char* line_fmt,
+                         const char* state_fmt) {
   int ok = 0;
-  for (int i = 0; i < sim_count; i++) {
+  for (int i = 0; i < count; i++) {
     char reply[SIM_REPLY_SIZE + 1];
     int state = sim_get_state(i, reply);
     FACTORY_LOGD_AS(caller, line_fmt, reply);
@@ -77,9 +78,11 @@ static int sim_check_all(const char* caller, const char* line_fmt, const char* s
 }
 
 void* sim_check_thread(void*) {
+  // Read once: the modem start-up may still be setting it.
+  int count = sim_count;
   int row = SIM_FIRST_SLOT_ROW;
   int ok = 0;
-  for (int i = 0; i < sim_count; i++) {
+  for (int i = 0; i < count; i++) {
     if (!sim_running) return nullptr;
     char reply[SIM_REPLY_SIZE + 1];
     int state = sim_get_state(i, reply);
@@ -100,7 +103,7 @@ void* sim_check_thread(void*) {
   }
   // A test may hold the worker here, between the last answer and its verdict.
   eng_hold_point("sim_verdict");
-  bool passed = ok == sim_count;
+  bool passed = ok == count;
   {
     // The verdict is drawn only if it decides the item's wait.
     gr_screen_hold hold;
@@ -148,9 +151,10 @@ int test_sim_start() {
 }
 
 int test_sim_pretest() {
-  sim_ok_count = sim_check_all("test_sim_pretest", "%s: test_sim_pretest   line =%s\n",
+  int count = sim_count;
+  sim_ok_count = sim_check_all(count, "test_sim_pretest", "%s: test_sim_pretest   line =%s\n",
                                "%s: mmitest get sim%d, state=%d\n");
-  int result = sim_ok_count == sim_count ? RESULT_PASS : RESULT_FAIL;
+  int result = sim_ok_count == count ? RESULT_PASS : RESULT_FAIL;
   save_result(SIM_CASE_ID, static_cast<char>(result));
   return result;
 }

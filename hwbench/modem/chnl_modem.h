@@ -6,6 +6,8 @@
 #include <pthread.h>
 #include <stddef.h>
 
+#include <atomic>
+
 #define CHNL_MAX_SIM 4  // channel table slots, one per SIM index
 #define CHNL_PATH_SIZE 32
 #define CHNL_DEFAULT_TIMEOUT 5  // seconds, used when the caller passes < 1
@@ -18,19 +20,29 @@ extern const char s_w_normal_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE];
 extern const char s_lte_tel_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE];
 extern const char s_w_tel_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE];
 
-// Modem state, filled once by modem_init_func.
-extern int modem_type_w;  // 0: LTE tables, 1: W tables
-extern int sim_count;     // 1 or 2 once known
+// Modem state, filled once by modem_init_func while the items (and any
+// thread that sends a command) may already read it.
+extern std::atomic<int> modem_type_w;     // 0: LTE tables, 1: W tables
+extern std::atomic<int> sim_count;        // 1 or 2 once known
+extern std::atomic<int> s_modem_conf;     // -1 until the capability reply gives it
+extern std::atomic<int> modem_init_done;  // set when the whole sequence succeeded
+// The modem's texts, each stored whole under modem_text_lock: a reader copies
+// one out with chnl_text_copy and sees it empty or complete, never half written.
+// They have a lock of their own because modem_lock is held for the whole
+// start-up sequence, which no information page should wait for.
 extern char modem_version[CHNL_MODEM_TEXT_SIZE];
 extern char cali_info[CHNL_MODEM_TEXT_SIZE];
 extern char cali_info1[CHNL_MODEM_TEXT_SIZE];
 extern char cali_info2[CHNL_MODEM_TEXT_SIZE];
 extern char imei1[CHNL_IMEI_SIZE];
 extern char imei2[CHNL_IMEI_SIZE];
-extern int s_modem_conf;     // -1 until the capability reply gives it
-extern int modem_init_done;  // set when the whole sequence succeeded
+extern pthread_mutex_t modem_text_lock;
 // Held by the initialisation sequence; the call test takes it to run after it.
 extern pthread_mutex_t modem_lock;
+
+// Copies modem text `text` (one of the buffers above) into `dst` of `size`
+// bytes, cut to fit and terminated.
+void chnl_text_copy(const char* text, char* dst, size_t size);
 
 // The modem sender that plug-in modules receive through chnl_select_callback.
 typedef int (*eng_at_sender)(int phone_id, const char* cmd, char* resp, unsigned resp_len,
@@ -65,6 +77,7 @@ char* eng_readline(eng_line_reader* reader);
 int initModemType();
 void* modem_init_func(void* arg);
 int test_modem_getlteconf();
+// The buffer of the version text: copy it out with chnl_text_copy.
 char* test_modem_get_ver();
 
 int wcn_send_at(const char* text);

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Built by chnl_init on the main thread before it starts any thread that
+// routes commands (the input thread, the items' workers), and only read after:
+// those threads' start orders the lists for them.
 list_head s_lists[ENG_LIST_COUNT] = {
     {&s_lists[ENG_LIST_MODULES], &s_lists[ENG_LIST_MODULES]},
     {&s_lists[ENG_LIST_CALLBACKS], &s_lists[ENG_LIST_CALLBACKS]},

@@ -18,7 +18,8 @@ constexpr const char kRegisterSym[] = "register_this_module";
 constexpr const char kRegisterExtSym[] = "register_this_module_ext";
 constexpr const char kRegisterFwSym[] = "register_fw_function";
 
-// Description a module's register_fw_function gave while it was being loaded.
+// Description a module's register_fw_function gave while it was being loaded
+// (on the main thread, the only one that loads modules).
 char s_pending_desc[ENG_PENDING_DESC_SIZE];
 
 void eng_list_append(list_head* head, list_head* node) {

@@ -32,6 +32,8 @@
 // The modem feedback ports, drained so the modem never blocks on them.
 static const char* const kLteFeedbackPorts[FEEDBACK_PORTS] = {"/dev/stty_lte0", "/dev/stty_lte3"};
 static const char* const kWFeedbackPorts[FEEDBACK_PORTS] = {"/dev/stty_w0", "/dev/stty_w3"};
+// Each slot is set before its drain starts and never again: the drain's start
+// orders it.
 static int tel_autofeedback_fd[FEEDBACK_PORTS] = {-1, -1};
 
 // Whether the boot command line says the modem starts shut down, so that the

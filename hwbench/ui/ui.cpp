@@ -171,9 +171,13 @@ void ui_clear_rows(int row, int count) {
   // cleared band is therefore each row's band moved down to start one unit above
   // its baseline: these bands tile, so the text of the rows above and below
   // stays, and within row_height - u below the baseline every descender is cut.
+  // The band of the last rows may pass the top of the button bar, which stays
+  // up while an item's rows change: the band ends where the bar begins.
   int top = row_baseline(row) - text_size;
   int bottom = top + row_height * count;
-  if (bottom > gr_fb_height()) bottom = gr_fb_height();
+  int rows_end = gr_fb_height() - button_height;
+  if (bottom > rows_end) bottom = rows_end;
+  if (bottom <= top) return;
   // Text drawn next keeps the colour it was given, not the background's.
   uint32_t colour = gr_current_rgba();
   set_rgb(kBackground);

@@ -75,8 +75,8 @@ void ui_show_page(unsigned page, unsigned total);
 // Draws text from text row `row` (2 is the first under the title) at column
 // `col`, wrapping onto the next rows; the row after the last one used.
 int ui_show_text(int row, int col, const char* text);
-// Fills `count` text rows from `row` with the background; the drawing colour
-// stays as it was.
+// Fills `count` text rows from `row` with the background, down to the top of
+// the button bar at most; the drawing colour stays as it was.
 void ui_clear_rows(int row, int count);
 void ui_set_color(int code);
 void ui_show_button(const char* pass, const char* next, const char* fail);

@@ -45,10 +45,10 @@ class InfoPhone {
     modem_sim_stop(sim_);
   }
 
-  // Starts hwbench and waits until the modem set-up has read the IMEIs.
-  void Start() {
+  // Starts hwbench and waits until the modem set-up has logged `ready`.
+  void Start(const char* ready = "get imei") {
     phone.Start(kClockRate);
-    EXPECT_TRUE(phone.WaitForLog("get imei"));
+    EXPECT_TRUE(phone.WaitForLog(ready)) << ready;
   }
 
   // Opens a row of "> Phone Information" and waits for its first page.
@@ -57,6 +57,21 @@ class InfoPhone {
     if (!phone.WaitForLog("PHONE_VERSION_MENU: item_total = 3")) return false;
     phone.Choose(0, row, 3);
     return phone.WaitForTitle(title) && phone.WaitForLog("mmitest waite key");
+  }
+
+  // Leaves the page of row `from` and opens row `to`, waiting for its first page.
+  bool Switch(InfoRow from, InfoRow to, const char* title) {
+    phone.Back();
+    if (!phone.WaitForTitle("> Phone Information")) return false;
+    int waits = phone.CountLog("mmitest waite key");
+    phone.Choose(from, to, 3);
+    return phone.WaitForTitle(title) &&
+           phone.WaitForLogCount("mmitest waite key", waits + 1) > waits;
+  }
+
+  // Takes a modem port away before hwbench starts: the modem never brings it up.
+  void RemovePort(const std::string& port) const {
+    std::filesystem::remove(phone.root.HostPath("/dev/" + port));
   }
 
   // Turns the page with volume down and waits for the page's key wait.
@@ -519,6 +534,71 @@ TEST(VersionTest, ShowsTheVersionsUntilBack) {
   info.phone.Back();
   EXPECT_TRUE(info.phone.WaitForLog("mmitest keyP solved"));
   EXPECT_TRUE(info.phone.WaitForTitle("> Phone Information"));
+}
+
+// The texts of `texts` from the one starting with `first` up to the one
+// starting with `end` (neither included).
+std::vector<std::string> TextsBetween(const std::vector<Shown>& texts, const std::string& first,
+                                      const std::string& end) {
+  std::vector<std::string> between;
+  bool in = false;
+  for (const Shown& t : texts) {
+    if (t.text.rfind(end, 0) == 0) break;
+    if (in) between.push_back(t.text);
+    if (t.text.rfind(first, 0) == 0) in = true;
+  }
+  return between;
+}
+
+// The texts of `texts` that hold `part`.
+std::vector<std::string> TextsHolding(const std::vector<Shown>& texts, const std::string& part) {
+  std::vector<std::string> found;
+  for (const Shown& t : texts) {
+    if (t.text.find(part) != std::string::npos) found.push_back(t.text);
+  }
+  return found;
+}
+
+// The modem start-up held at one point while the pages are opened: each page
+// shows the modem texts read before that point, whole, and none of the others.
+struct StartUpCase {
+  const char* name;
+  const char* script;        // rules before the default ones
+  const char* missing_port;  // a call channel that never comes up, or null
+  const char* held;          // logged once the start-up is held
+  bool version, cali, imeis;  // read before it was held
+};
+
+const StartUpCase kStartUpCases[] = {
+    // The start-up waits for the channel for ever, before any command.
+    {"a call channel never comes up", "", "stty_lte5", "initModemType: open /dev/stty_lte5 = -1",
+     false, false, false},
+    {"the second calibration reply never comes", "AT+SGMR=1,0,3,1 -> silence\n", nullptr,
+     "cmd = AT+SGMR=1,0,3,1", true, true, false},
+    {"the capability reply never comes", "AT+KQCAPABILITY=51,0 -> silence\n", nullptr,
+     "cmd = AT+KQCAPABILITY=51,0", true, true, true},
+};
+
+TEST(StartUpTest, PagesOpenedBeforeTheModemStartUpEndsShowWhatItHasRead) {
+  const std::vector<std::string> kCali = {"GSM850 cali ", "GSM900 cali ", "DCS1800 cali ",
+                                          "PCS1900 Not cali"};
+  const std::vector<std::string> kImeis = {"864231050000018", "864231050000026"};
+  for (const StartUpCase& c : kStartUpCases) {
+    SCOPED_TRACE(c.name);
+    InfoPhone info(InfoDescription(), std::string(c.script) + modem_sim_default_script());
+    if (c.missing_port != nullptr) info.RemovePort(c.missing_port);
+    info.Start(c.held);
+    ASSERT_TRUE(info.Open(kCaliInfo, "> Cali Info"));
+    EXPECT_EQ(TextsHolding(ScreenTexts(info.phone, "> Cali Info"), " cali"),
+              c.cali ? kCali : std::vector<std::string>());
+    ASSERT_TRUE(info.Switch(kCaliInfo, kVersion, "=== Phone Software Version ==="));
+    EXPECT_EQ(TextsHolding(ScreenTexts(info.phone, "=== Phone Software Version ==="), "HWSIM"),
+              c.version ? std::vector<std::string>{"HWSIM_MODEM_W23.10.2_P1"}
+                        : std::vector<std::string>());
+    ASSERT_TRUE(info.Switch(kVersion, kPhoneInfo, "> Phone Info Test"));
+    EXPECT_EQ(TextsBetween(ScreenTexts(info.phone, "> Phone Info Test"), "IMEI:", "Bluetooth Mac:"),
+              c.imeis ? kImeis : std::vector<std::string>());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,13 +31,13 @@ constexpr const char* kSim1Port = "stty_lte1";
 constexpr const char* kSim2Port = "stty_lte4";
 constexpr const char* kTelPort = "stty_lte2";
 
-// hwbench on an LTE phone with two SIM slots, its modem answering `script`
-// (rules before the default ones win).
+// hwbench on an LTE (or W) phone with two SIM slots, its modem answering
+// `script` (rules before the default ones win).
 class ModemPhone {
  public:
   ModemPhone(const bench::Support& support, const std::string& script,
-             const std::map<std::string, std::string>& properties = {})
-      : phone_(Describe(support, properties)) {
+             const std::map<std::string, std::string>& properties = {}, bool lte = true)
+      : lte_(lte), phone_(Describe(support, properties, lte)) {
     StartModem(script);
   }
   ~ModemPhone() { modem_sim_stop(sim_); }
@@ -72,14 +73,20 @@ class ModemPhone {
     return seen;
   }
 
+  // Takes a modem port away before hwbench starts: the modem never brings it up.
+  void RemovePort(const std::string& port) const {
+    std::filesystem::remove(phone_.root.HostPath("/dev/" + port));
+  }
+
   Phone& phone() { return phone_; }
 
  private:
   static harness::PhoneDescription Describe(const bench::Support& support,
-                                            const std::map<std::string, std::string>& props) {
+                                            const std::map<std::string, std::string>& props,
+                                            bool lte) {
     harness::PhoneDescription description = bench::Describe(support);
-    description.properties["persist.modem.l.enable"] = "1";
-    description.properties["ro.modem.l.count"] = "2";
+    description.properties["persist.modem.l.enable"] = lte ? "1" : "0";
+    description.properties[lte ? "ro.modem.l.count" : "ro.modem.w.count"] = "2";
     for (const auto& p : props) description.properties[p.first] = p.second;
     return description;
   }
@@ -97,7 +104,7 @@ class ModemPhone {
   void StartModem(const std::string& script) {
     modem_sim_config config;
     config.root = phone_.root.path();
-    config.lte = true;
+    config.lte = lte_;
     config.script = script + modem_sim_default_script();
     config.clock_rate = kClockRate;
     std::string error;
@@ -105,6 +112,7 @@ class ModemPhone {
     ASSERT_NE(sim_, nullptr) << error;
   }
 
+  bool lte_;
   Phone phone_;
   modem_sim* sim_ = nullptr;
 };
@@ -212,15 +220,56 @@ TEST(SimTest, AKeyBeforeTheVerdictDecidesAndTheVerdictIsNotShown) {
   }
 }
 
+// The LTE modem's start-up held at one point, for good or until its command
+// times out: the item decides nothing, records nothing and asks no card.
+struct HeldStartUp {
+  const char* name;
+  const char* script;
+  const char* missing_port;  // a call channel that never comes up, or null
+};
+
+const HeldStartUp kHeldStartUps[] = {
+    {"a call channel never comes up", "", "stty_lte5"},
+    // The modem never answers its first command: the sequence does not end.
+    {"the first command is not answered", "AT -> silence\n", nullptr},
+    {"the last command is not answered", "AT+KQCAPABILITY=51,0 -> silence\n", nullptr},
+};
+
 TEST(SimTest, AModemStillStartingDecidesNothing) {
-  // The modem never answers its first command: the start-up sequence does not end.
-  ModemPhone modem({{kSimId, 1}}, "AT -> silence\n");
+  for (const HeldStartUp& c : kHeldStartUps) {
+    SCOPED_TRACE(c.name);
+    ModemPhone modem({{kSimId, 1}}, c.script);
+    if (c.missing_port != nullptr) modem.RemovePort(c.missing_port);
+    Phone& phone = modem.phone();
+    phone.Start(kClockRate);
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
+    ASSERT_TRUE(phone.WaitForScreen("SIM is Opening, Please Wait!"));
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, kSimId), 0);
+    EXPECT_EQ(modem.Count(kSim1Port, "AT+EUICC?"), 0);
+  }
+}
+
+// A W modem's item does not wait for the start-up: with the start-up held for
+// good before its first command (a call channel never comes up), the cards are
+// checked on the W channels of both slots once it knows the modem kind. (A
+// start-up held at a command would share a slot's channel with the check.)
+TEST(SimTest, AWModemIsCheckedWhileItsStartUpIsHeld) {
+  ModemPhone modem({{kSimId, 1}}, "", {}, false);
+  modem.RemovePort("stty_w5");
   Phone& phone = modem.phone();
   phone.Start(kClockRate);
+  ASSERT_TRUE(phone.WaitForLog("initModemType: mmitest get ro.modem.w.count = 2"));
   ASSERT_TRUE(bench::RunOnlyItem(phone));
-  ASSERT_TRUE(phone.WaitForScreen("SIM is Opening, Please Wait!"));
-  EXPECT_EQ(bench::ResultAfterLeaving(phone, kSimId), 0);
-  EXPECT_EQ(modem.Count(kSim1Port, "AT+EUICC?"), 0);
+  ASSERT_TRUE(phone.WaitForScreen("SIM Testing Result:"));
+  const harness::JournalFrame* screen = phone.LastScreenWith("SIM Testing Result:");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->FindText("Test SIM2"), nullptr);
+  ASSERT_NE(screen->FindText("Test Pass!"), nullptr);
+  EXPECT_EQ(screen->FindText("Test Pass!")->rgba, kGreen);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kSimId), 1);
+  EXPECT_EQ(modem.Count("stty_w1", "AT+EUICC?"), 1);
+  EXPECT_EQ(modem.Count("stty_w4", "AT+EUICC?"), 1);
+  EXPECT_EQ(modem.Count("stty_w1", "AT"), 0);
 }
 
 TEST(SimTest, ThePreTestReportsAtTheEndOfAnAutomaticSequence) {

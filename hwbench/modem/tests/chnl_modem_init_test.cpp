@@ -1,9 +1,11 @@
 // The modem start-up sequence as the simulated modem received it, per modem
 // kind and SIM count, and how failures end it.
 #include <pthread.h>
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,69 @@ TEST_F(ModemInitTest, FailuresAndAnswersThatChangeTheSequence) {
   }
   EXPECT_EQ(LogCount("AT+SFUN=2 open sim card 1 failed"), 1);
   EXPECT_EQ(LogCount("init modem type fail!"), 2);
+}
+
+// A thread that reads the modem state over and over while the sequence runs,
+// as the items and the senders of other threads do: each number is one of its
+// two values, each text is empty or whole, and once the sequence is seen done
+// every text is whole.
+TEST_F(ModemInitTest, ReadersBesideTheSequenceSeeWholeValues) {
+  const std::string kVersion = "HWSIM_MODEM_W23.10.2_P1";
+  const std::string kCali0 =
+      "+SGMR:GSM850 calibrated BIT1:GSM900 calibrated BIT2:DCS1800 calibrated BIT3:PCS1900 "
+      "Not calibratedBIT";
+  const std::string kImei1 = "864231050000018", kImei2 = "864231050000026";
+  struct Text {
+    const char* buffer;
+    size_t size;
+    const std::string& whole;
+  };
+  const Text texts[] = {{modem_version, sizeof modem_version, kVersion},
+                        {cali_info, sizeof cali_info, kCali0},
+                        {imei1, sizeof imei1, kImei1},
+                        {imei2, sizeof imei2, kImei2}};
+  for (bool lte : {true, false}) {
+    SCOPED_TRACE(lte ? "lte" : "w");
+    ResetModemState();
+    SetModemProperties(lte, "2");
+    StartModem(modem_sim_default_script(), lte);
+    std::atomic<bool> ended{false};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, nullptr,
+                  [](void* flag) -> void* {
+                    modem_init_func(nullptr);
+                    static_cast<std::atomic<bool>*>(flag)->store(true);
+                    return nullptr;
+                  },
+                  &ended),
+              0);
+    int wrong = 0, reads = 0;
+    std::string last_wrong;
+    auto check = [&](bool ok, const std::string& seen) {
+      if (ok) return;
+      wrong++;
+      last_wrong = seen;
+    };
+    for (bool last = false; !last; reads++) {
+      last = ended;  // one more round after the end
+      bool done = modem_init_done == 1;
+      int type = modem_type_w, sims = sim_count, conf = s_modem_conf;
+      check(type == 0 || type == (lte ? 0 : 1), "modem_type_w " + std::to_string(type));
+      check(sims == 0 || sims == 2, "sim_count " + std::to_string(sims));
+      check(conf == -1 || conf == (lte ? 2 : -1), "s_modem_conf " + std::to_string(conf));
+      for (const Text& t : texts) {
+        char copy[CHNL_MODEM_TEXT_SIZE];
+        chnl_text_copy(t.buffer, copy, t.size);
+        check(copy == t.whole || (!done && copy[0] == '\0'), copy);
+      }
+      sched_yield();
+    }
+    pthread_join(thread, nullptr);
+    EXPECT_EQ(modem_init_done, 1);
+    EXPECT_EQ(wrong, 0) << "last seen: " << last_wrong << " (of " << reads << " reads)";
+    StopModem();
+  }
 }
 
 // The tel channels must open before the sequence starts; the wait closes

@@ -293,6 +293,76 @@ TEST_F(UiDrawTest, ClearedRowsLeaveNothingOfTheirTextAndKeepTheirNeighbours) {
   }
 }
 
+// Screens on which the band of the last text row, started one unit above its
+// baseline, passes the top of the button bar.
+struct BarScreen {
+  int width, height;
+  int last_row;  // max_rows + 1
+  int bar_top;   // height - button_height
+  int band_top;  // where the band of row 5 starts
+};
+const BarScreen kBarScreens[] = {
+    {720, 1600, 30, 1456, 261},  // the last band would end at 1457
+    {800, 1280, 20, 1120, 294},  // ... at 1126
+};
+
+// An item that fills every row from row 5 down with descenders and tall
+// glyphs (as the GPS item fills them with satellites) and clears them all
+// while its PASS and FAIL buttons are up: the bar stays as it was drawn, and
+// above it the screen is as if the rows had never been drawn.
+TEST_F(UiDrawTest, ClearedRowsStopAtTheButtonBar) {
+  constexpr int kFirstRow = 5;
+  for (const BarScreen& s : kBarScreens) {
+    SCOPED_TRACE(s.width);
+    harness::PhoneDescription phone;
+    phone.width = s.width;
+    phone.height = s.height;
+    auto draw = [](bool rows) {
+      return [rows] {
+        ui_init();
+        ui_fill_locked();
+        if (rows) {
+          ui_set_color(CL_WHITE);
+          for (int row = kFirstRow; row <= max_rows + 1; row++) {
+            ui_show_text(row, 0, "GPS SNR: 30 gjpqy [Tg|]");
+          }
+        }
+        ui_show_button("PASS", nullptr, "FAIL");
+        gr_flip();
+        if (rows) {
+          RecordFact("last row", max_rows + 1);
+          ui_clear_rows(kFirstRow, max_rows + 2 - kFirstRow);
+          gr_flip();
+        }
+        return 0;
+      };
+    };
+    StartPhone(phone);
+    ASSERT_EQ(RunOnPhone(draw(false)), 0);
+    host::RgbImage never_drawn = Frame();
+    StartPhone(phone);
+    ASSERT_EQ(RunOnPhone(draw(true)), 0);
+    EXPECT_EQ(Fact("last row"), std::to_string(s.last_row));
+    host::RgbImage before = Frame(1), after = Frame(2);
+    ASSERT_EQ(after.width, s.width);
+
+    std::vector<harness::JournalFrame> journal = Journal();
+    ASSERT_EQ(journal.size(), 2u);
+    // The band keeps its start and ends at the bar.
+    const harness::JournalEntry* band = FindFill(journal[1], 0, s.band_top, s.width, s.bar_top);
+    EXPECT_NE(band, nullptr);
+    if (band != nullptr) {
+      EXPECT_EQ(band->rgba, kBackground);
+    }
+    harness::PixelDifference bar =
+        harness::ComparePixels(before, after, 0, s.bar_top, s.width, s.height);
+    EXPECT_EQ(bar.count, 0) << "bar changed first at (" << bar.x << ", " << bar.y << ")";
+    harness::PixelDifference rows =
+        harness::ComparePixels(never_drawn, after, 0, 0, s.width, s.bar_top);
+    EXPECT_EQ(rows.count, 0) << "text left first at (" << rows.x << ", " << rows.y << ")";
+  }
+}
+
 TEST_F(UiDrawTest, MenuPageWithHighlightPageMarkRowColoursAndButtons) {
   for (const Screen& s : kScreens) {
     SCOPED_TRACE(s.width);
