@@ -30,6 +30,8 @@
 #define RENDER_BOLD 1
 #define RENDER_PLAIN 0
 
+// The last scan's count and lines, guarded by the layer lock (wifi_lock),
+// which a scan holds for its whole run.
 static int sAPNum;
 static char wifi_lines[WIFI_SCAN_LINES][WIFI_SCAN_LINE_SIZE];
 static int wifi_line_count;
@@ -170,9 +172,10 @@ int test_wifi_start() {
 }
 
 int test_wifi_pretest() {
-  int result = sAPNum < 1 ? RESULT_FAIL : RESULT_PASS;
   flush_wcn_log();
+  // Waits for a background scan that still runs: its count is final here.
   wifi_lock();
+  int result = sAPNum < 1 ? RESULT_FAIL : RESULT_PASS;
   wifiClose();
   wifi_unlock();
   save_result(WIFI_CASE_ID, static_cast<char>(result));

@@ -13,6 +13,11 @@
 namespace {
 
 constexpr int kWifi = 22;
+// The supplicant's log of one scan, from its start to its stop.
+constexpr const char* kOneScanLog =
+    "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
+    "cmd IFNAME=wlan0 REMOVE_NETWORK all\ncmd IFNAME=wlan0 SCAN\n"
+    "event <3>CTRL-EVENT-SCAN-RESULTS \ncmd IFNAME=wlan0 SCAN_RESULTS\nstop\n";
 constexpr const char* kTemplate = "/vendor/etc/wifi/wpa_supplicant.conf";
 constexpr const char* kConfig = "/data/misc/wifi/wpa_supplicant.conf";
 constexpr const char* kEntropy = "/data/misc/wifi/entropy.bin";
@@ -56,10 +61,7 @@ mode_t ModeOf(const bench::Phone& phone, const char* path) {
 TEST(WifiTest, AccessPointsFoundPassAfterTheCommandSequence) {
   bench::Phone phone(WifiPhone(ApLines(2)));
   EXPECT_EQ(RunItem(phone), 1);
-  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"),
-            "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
-            "cmd IFNAME=wlan0 REMOVE_NETWORK all\ncmd IFNAME=wlan0 SCAN\n"
-            "event <3>CTRL-EVENT-SCAN-RESULTS \ncmd IFNAME=wlan0 SCAN_RESULTS\nstop\n");
+  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"), kOneScanLog);
   std::string shell = phone.root.ShellLog();
   size_t insmod = shell.find("insmod /lib/modules/qvtcwl_ng.ko\n");
   ASSERT_NE(insmod, std::string::npos);
@@ -249,21 +251,39 @@ TEST(WifiTest, ThePreTestReportsTheBackgroundScan) {
   }
 }
 
-// With nothing else in the sequence the pre-test comes while the background scan
-// still runs: its clean-up waits for the scan instead of stopping the supplicant
-// under it.
-TEST(WifiTest, ThePreTestDoesNotStopTheSupplicantUnderTheBackgroundScan) {
+// Lines where a test holds the thread that logs them: a scan once it has
+// loaded the driver (with the layer lock), and the phone sequence just before
+// its report.
+constexpr const char* kDriverLoaded = "wifiOpen: load wifi driver success";
+constexpr const char* kBeforeReport = "auto_all_test: mmitest break, id=22";
+
+// The report of the sequence shown last says `row`, and the phone image keeps
+// `result` for Wi-Fi once the report is left.
+void ExpectReportAndRecord(bench::Phone& phone, const char* row, int result) {
+  ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+  const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report->FindText(row), nullptr) << row;
+  ASSERT_TRUE(bench::LeaveReport(phone));
+  EXPECT_EQ(bench::ResultOf(phone, kWifi), result);
+}
+
+// The pre-test comes while the background scan still runs (the scan is held,
+// and the sequence until the scan has begun): it waits for the scan instead of
+// stopping the supplicant under it, and reports the count the scan found.
+TEST(WifiTest, ThePreTestWaitsForTheBackgroundScanAndReportsItsCount) {
   bench::Phone phone(WifiPhone(ApLines(2)));
+  phone.HoldThreadsAt({kDriverLoaded, kBeforeReport});
   phone.Start();
-  ASSERT_TRUE(phone.WaitForRootMenu());
   phone.ChooseRoot(bench::kPhoneAuto);
-  // The report waits for the scan, then for the operator.
-  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
-  ASSERT_TRUE(phone.WaitForLog("wificlose ret=0"));
-  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"),
-            "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
-            "cmd IFNAME=wlan0 REMOVE_NETWORK all\ncmd IFNAME=wlan0 SCAN\n"
-            "event <3>CTRL-EVENT-SCAN-RESULTS \ncmd IFNAME=wlan0 SCAN_RESULTS\nstop\n");
+  ASSERT_TRUE(phone.WaitForLog(kDriverLoaded));
+  ASSERT_TRUE(phone.WaitForLog(kBeforeReport));
+  phone.HoldThreadsAt({kDriverLoaded});
+  // The pre-test has begun: it flushes the log before it waits.
+  ASSERT_TRUE(phone.WaitForLog("mirlogmodem_send: connect socket <mirlogmodem>"));
+  phone.HoldThreadsAt({});
+  ExpectReportAndRecord(phone, " Test WiFi: PASS", 1);
+  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"), kOneScanLog);
   EXPECT_EQ(phone.CountLog("Not connected to wpa_supplicant"), 0);
 }
 
