@@ -42,6 +42,7 @@ struct bt_device {
 
 static const bt_interface_t* sBtInterface;
 static std::atomic<int> bt_enabled;
+// Claimed by the one scan that may run, whoever starts it (bt_claim_scan).
 static std::atomic<int> bt_testing;
 static std::atomic<int> bt_discovering;  // started and not yet stopped
 // The status of the last HAL request, from the scan thread or the stack's callbacks.
@@ -308,7 +309,21 @@ static void bt_clear_list() {
   pthread_mutex_unlock(&bt_list_lock);
 }
 
-void eng_bt_scan_start() {
+// At most one scan runs at a time, whoever starts it: claiming it is one step,
+// taken before the scan touches the list of an earlier one.
+static bool bt_claim_scan() {
+  int idle = 0;
+  return bt_testing.compare_exchange_strong(idle, 1);
+}
+
+static void bt_release_scan() { bt_testing = 0; }
+
+void eng_bt_scan_start(bool claimed) {
+  // Another scan runs: its list is what the caller reads.
+  if (!claimed && !bt_claim_scan()) {
+    FACTORY_LOGD("%s: mmitest BT is testing, this scan is skipped\n");
+    return;
+  }
   FACTORY_LOGD("%s: mmitest test scan begin\n");
   bt_clear_list();
   system("rm -f /data/misc/bluedroid/bt_config.xml");
@@ -319,7 +334,6 @@ void eng_bt_scan_start() {
   sem_init(&bt_discovery_sem, 0, 0);
   bt_sems_live = true;
   pthread_mutex_unlock(&bt_sem_lock);
-  bt_testing = 1;
 
   bool opened = eng_bt_open() == 0;
   if (opened && !bt_wait(&bt_state_sem, BT_OPEN_WAIT_S)) {
@@ -358,13 +372,13 @@ void eng_bt_scan_start() {
   }
   bt_enabled = 0;
   bt_discovering = 0;
-  bt_testing = 0;
   pthread_mutex_lock(&bt_sem_lock);
   bt_sems_live = false;
   sem_destroy(&bt_state_sem);
   sem_destroy(&bt_discovery_sem);
   pthread_mutex_unlock(&bt_sem_lock);
   FACTORY_LOGD("%s: mmitest test scan end\n");
+  if (!claimed) bt_release_scan();
 }
 
 static void eng_bt_get_discovery_result(int count) {
@@ -402,8 +416,8 @@ int test_bt_start() {
   ui_fill_locked();
   ui_show_title("> Test Bluetooth");
   ui_set_color(CL_WHITE);
-  if (bt_testing) {
-    // The background scan owns the list: it is left as it is.
+  if (!bt_claim_scan()) {
+    // The running scan owns the list: it is left as it is.
     ui_show_text(3, 0, "BT is Testing, Please Wait!");
     gr_flip();
     sleep(BT_RESULT_PAUSE_S);
@@ -411,12 +425,14 @@ int test_bt_start() {
   }
   ui_show_text(2, 0, "BT Scaning...");
   gr_flip();
-  eng_bt_scan_start();
+  eng_bt_scan_start(true);
   pthread_mutex_lock(&bt_list_lock);
   eng_bt_get_discovery_result(bt_device_count);
   int result = eng_bt_display() == 0 ? RESULT_PASS : RESULT_FAIL;
   pthread_mutex_unlock(&bt_list_lock);
   bt_clear_list();
+  // Kept until the list is shown and cleared, so no scan clears it under the display.
+  bt_release_scan();
   sleep(BT_RESULT_PAUSE_S);
   save_result(BT_CASE_ID, static_cast<char>(result));
   return result;
