@@ -281,4 +281,14 @@ TEST(BluetoothTest, TwoSequencesAndARetestShareTheRunningScan) {
   EXPECT_EQ(phone.CountLog(kScanSkipped), 1);
 }
 
+// The stack sets each wake alarm from the callback of the one before, up to
+// the scan's end: the disarm meets them without a deadlock, and none runs into
+// the stack once it is cleaned up (the module logs one that does).
+TEST(BluetoothTest, WakeAlarmsSetFromTheirCallbacksEndBeforeTheStack) {
+  bench::Phone phone(BtPhone(Address(1) + "\tx\n", {"bt.alarm_repeat_ms = 2"}));
+  EXPECT_EQ(RunItem(phone), 1);
+  EXPECT_EQ(phone.WaitForLogCount(kScanEnd, 1), 1);
+  EXPECT_EQ(phone.root.ReadFile("/.sim/bluetooth.log"), kFoundScanLog);
+}
+
 }  // namespace
