@@ -98,7 +98,15 @@ static int wifi_ScanAP() {
 }
 
 int eng_wifi_scan_start() {
-  wifi_lock();
+  // The scan is claimed in one step, taking the layer lock now or not at all.
+  // Every scan holds it for its whole run (the item, which took it first, is
+  // let in again), so a thread that finds it held skips rather than scan after
+  // the running one. Its only other holder is a report's pre-test closing
+  // Wi-Fi, after which no one would close a scan started then.
+  if (!wifi_trylock()) {
+    FACTORY_LOGD("%s: wifi scan running, this scan is skipped\n");
+    return -1;
+  }
   // A failed scan leaves no count of an earlier one behind for the pre-test.
   sAPNum = 0;
   int ret = wifiOpen() < 0 || wifi_ScanAP() < 0 ? -1 : 0;

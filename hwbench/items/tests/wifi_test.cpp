@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kWifi = 22;
+constexpr const char* kRootTitle = "* Corvanta Factory Test ";
+constexpr const char* kScanSkipped = "eng_wifi_scan_start: wifi scan running, this scan is skipped";
 // The supplicant's log of one scan, from its start to its stop.
 constexpr const char* kOneScanLog =
     "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
@@ -251,11 +253,14 @@ TEST(WifiTest, ThePreTestReportsTheBackgroundScan) {
   }
 }
 
-// Lines where a test holds the thread that logs them: a scan once it has
-// loaded the driver (with the layer lock), and the phone sequence just before
-// its report.
+// Lines where a test holds the thread that logs them: the pre-test thread
+// before it claims its Wi-Fi scan, a scan once it has loaded the driver (with
+// the layer lock), and the phone sequence just before its report.
+constexpr const char* kPreTestThreadStart = "eng_bt_wifi_start: ==== eng_bt_wifi_start ====";
 constexpr const char* kDriverLoaded = "wifiOpen: load wifi driver success";
 constexpr const char* kBeforeReport = "auto_all_test: mmitest break, id=22";
+
+int DriverLoads(const bench::Phone& phone) { return phone.CountLog(kDriverLoaded); }
 
 // The report of the sequence shown last says `row`, and the phone image keeps
 // `result` for Wi-Fi once the report is left.
@@ -285,6 +290,53 @@ TEST(WifiTest, ThePreTestWaitsForTheBackgroundScanAndReportsItsCount) {
   ExpectReportAndRecord(phone, " Test WiFi: PASS", 1);
   EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"), kOneScanLog);
   EXPECT_EQ(phone.CountLog("Not connected to wpa_supplicant"), 0);
+}
+
+// A sequence whose pre-test thread comes late, after the report (held at its
+// start): its scan runs on with the layer lock (held once it has loaded the
+// driver) while the operator is back at the root menu.
+void LeaveABackgroundScanRunning(bench::Phone& phone) {
+  phone.HoldThreadsAt({kPreTestThreadStart, kDriverLoaded});
+  phone.Start();
+  phone.ChooseRoot(bench::kPhoneAuto);
+  ASSERT_TRUE(phone.WaitForLog(kPreTestThreadStart));
+  // The pre-test found nothing yet.
+  ASSERT_NO_FATAL_FAILURE(ExpectReportAndRecord(phone, " Test WiFi: FAIL", 2));
+  ASSERT_TRUE(phone.WaitForTitle(kRootTitle));
+  phone.HoldThreadsAt({kDriverLoaded});
+  ASSERT_TRUE(phone.WaitForLog(kDriverLoaded));
+}
+
+// The sequence started next skips its background scan; its pre-test waits for
+// the running one and reports what it found.
+TEST(WifiTest, ASecondSequenceSkipsItsScanWhileAnEarlierOneRuns) {
+  bench::Phone phone(WifiPhone(ApLines(2)));
+  ASSERT_NO_FATAL_FAILURE(LeaveABackgroundScanRunning(phone));
+  phone.ChooseRoot(bench::kPhoneAuto);
+  ASSERT_TRUE(phone.WaitForLog(kScanSkipped));
+  phone.HoldThreadsAt({});
+  ExpectReportAndRecord(phone, " Test WiFi: PASS", 1);
+  // The first pre-test's stop, then the one scan and the second pre-test's stop.
+  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"), std::string("stop\n") + kOneScanLog);
+  EXPECT_EQ(DriverLoads(phone), 1);
+  EXPECT_EQ(phone.CountLog(kScanSkipped), 1);
+}
+
+// The item opened meanwhile waits for the running scan, then scans itself.
+TEST(WifiTest, TheItemWaitsForARunningBackgroundScanThenScans) {
+  bench::Phone phone(WifiPhone(ApLines(2)));
+  ASSERT_NO_FATAL_FAILURE(LeaveABackgroundScanRunning(phone));
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForTitle("> Test WiFi"));
+  phone.HoldThreadsAt({});
+  ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test WiFi"));
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kWifi), 1);
+  EXPECT_EQ(DriverLoads(phone), 2);
+  EXPECT_EQ(phone.WaitForLogCount("eng_wifi_scan_start: sAPNum = 2;", 2), 2);
+  EXPECT_EQ(phone.CountLog(kScanSkipped), 0);
+  const harness::JournalFrame* screen = phone.LastScreenTitled("> Test WiFi");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->FindText("Test Pass!"), nullptr);
 }
 
 }  // namespace
