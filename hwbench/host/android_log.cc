@@ -1,6 +1,10 @@
 // The Android log of the simulated phone: each message becomes one line
-// "<priority letter> <tag>: <text>" appended to <root>/.sim/log.txt.
+// "<priority letter> <tag>: <text>" appended to <root>/.sim/log.txt. A thread
+// that logs a message containing a line of <root>/.sim/log.hold waits there,
+// once the message is written, until the line is gone: a test holds a thread
+// at a known step of its work.
 #include <android/log.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,15 @@ namespace {
 char PriorityLetter(int prio) {
   static const char kLetters[] = "??VDIWEFS";
   return prio >= 0 && prio <= ANDROID_LOG_SILENT ? kLetters[prio] : '?';
+}
+
+constexpr useconds_t kHoldPollUs = 20 * 1000;  // program time between looks at log.hold
+
+bool Held(const std::string& line) {
+  for (const std::string& text : host::SplitLines(host::ReadHostFile(host::SimPath("log.hold")))) {
+    if (!text.empty() && line.find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::string FormatMessage(const char* fmt, va_list ap) {
@@ -39,7 +52,9 @@ extern "C" int __android_log_write(int prio, const char* tag, const char* text) 
   line += text ? text : "";
   while (!line.empty() && line.back() == '\n') line.pop_back();
   line += '\n';
-  return host::AppendHostFile(host::SimPath("log.txt"), line) ? 1 : -1;
+  bool written = host::AppendHostFile(host::SimPath("log.txt"), line);
+  while (Held(line)) usleep(kHoldPollUs);
+  return written ? 1 : -1;
 }
 
 extern "C" int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap) {

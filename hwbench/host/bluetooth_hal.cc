@@ -44,6 +44,7 @@ struct BluetoothState {
   bool discovering = false;
   bool cancel = false;
   long long inquiry_end_ms = 0;
+  int alarms_running = 0;  // wake-alarm callbacks inside the stack
 };
 
 BluetoothState& State() {
@@ -149,9 +150,50 @@ void StackThread() {
   if (state.callbacks.thread_evt_cb != nullptr) state.callbacks.thread_evt_cb(DISASSOCIATE_JVM);
 }
 
+// A wake alarm's callback runs inside the stack: one that comes after the
+// cleanup, or a cleanup that meets one, is logged.
+struct AlarmScope {
+  AlarmScope() {
+    BluetoothState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!state.running) Log("wake alarm after cleanup");
+    ++state.alarms_running;
+  }
+  ~AlarmScope() {
+    BluetoothState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    --state.alarms_running;
+  }
+  AlarmScope(const AlarmScope&) = delete;
+  AlarmScope& operator=(const AlarmScope&) = delete;
+};
+
+void RepeatAlarm(void*);
+
+// With bt.alarm_repeat_ms, each wake alarm sets the next one from its callback,
+// as a stack's timers do, for as long as the stack runs.
+void SetNextAlarm() {
+  long repeat = PhoneConfig::Load().GetInt("bt.alarm_repeat_ms", 0);
+  if (repeat <= 0) return;
+  BluetoothState& state = State();
+  set_wake_alarm_callout alarm = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.running && state.have_callouts) alarm = state.callouts.set_wake_alarm;
+  }
+  if (alarm != nullptr) alarm(static_cast<uint64_t>(repeat), true, RepeatAlarm, nullptr);
+}
+
+void RepeatAlarm(void*) {
+  AlarmScope scope;
+  SetNextAlarm();
+}
+
 void AdapterAlarm(void*) {
+  AlarmScope scope;
   Log("wake alarm");
   Post([] { ReportAdapter(true); });
+  SetNextAlarm();
 }
 
 int Init(bt_callbacks_t* callbacks) {
@@ -208,6 +250,7 @@ void Cleanup() {
   std::thread thread;
   {
     std::lock_guard<std::mutex> guard(state.lock);
+    if (state.alarms_running > 0) Log("cleanup while a wake alarm runs");
     state.running = false;  // the thread runs what is queued, then ends
     thread = std::move(state.thread);
   }

@@ -40,8 +40,10 @@ struct bt_device {
   char name[BT_NAME_MAX];
 };
 
-static const bt_interface_t* sBtInterface;
+// Set by the scan, read by the stack's callbacks.
+static std::atomic<const bt_interface_t*> sBtInterface;
 static std::atomic<int> bt_enabled;
+// Claimed by the one scan that may run, whoever starts it (bt_claim_scan).
 static std::atomic<int> bt_testing;
 static std::atomic<int> bt_discovering;  // started and not yet stopped
 // The status of the last HAL request, from the scan thread or the stack's callbacks.
@@ -63,11 +65,20 @@ static int bt_device_count;
 static uint8_t scan_enable = BT_SCAN_MODE_CONNECTABLE_DISCOVERABLE;
 static bt_property_t scan_enable_property = {BT_PROPERTY_ADAPTER_SCAN_MODE, 1, &scan_enable};
 
-// The wake alarm of the stack: one timer, made on first use.
+// The wake alarm of the stack: one timer, made on first use. The stack sets
+// alarms from its threads and from alarm callbacks, the scan disarms it at its
+// end; bt_alarm_lock orders all of it. A fired alarm runs its callback without
+// the lock, since the callback may set the next alarm, and is counted in
+// bt_alarm_running so that the disarm can wait for it. Alarms are taken only
+// while bt_alarm_open: from the stack's init to the disarm.
+static pthread_mutex_t bt_alarm_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t bt_alarm_idle = PTHREAD_COND_INITIALIZER;
 static bool bt_alarm_made;
 static timer_t bt_alarm_timer;
 static alarm_cb bt_alarm_callback;
 static void* bt_alarm_data;
+static bool bt_alarm_open;
+static int bt_alarm_running;
 
 static void bt_post(sem_t* sem) {
   pthread_mutex_lock(&bt_sem_lock);
@@ -95,7 +106,8 @@ static void adapter_state_changed(bt_state_t state) {
   if (state == BT_STATE_ON) {
     FACTORY_LOGD(
         "%s: mmitest :::::::::::::::state = BT_STATE_ON:::::::::::::::::::::::::::::::::\n");
-    if (sBtInterface != nullptr) sBtInterface->set_adapter_property(&scan_enable_property);
+    const bt_interface_t* bt = sBtInterface;
+    if (bt != nullptr) bt->set_adapter_property(&scan_enable_property);
     bt_enabled = 1;
   } else {
     FACTORY_LOGD(
@@ -194,17 +206,32 @@ static bt_callbacks_t bt_callbacks = {
 };
 
 static void bt_alarm_fired(union sigval) {
+  pthread_mutex_lock(&bt_alarm_lock);
   alarm_cb callback = bt_alarm_callback;
-  if (callback != nullptr) callback(bt_alarm_data);
+  void* data = bt_alarm_data;
+  if (callback != nullptr) ++bt_alarm_running;
+  pthread_mutex_unlock(&bt_alarm_lock);
+  if (callback == nullptr) return;
+  callback(data);
+  pthread_mutex_lock(&bt_alarm_lock);
+  if (--bt_alarm_running == 0) pthread_cond_broadcast(&bt_alarm_idle);
+  pthread_mutex_unlock(&bt_alarm_lock);
 }
 
 static bool bt_set_wake_alarm(uint64_t delay_millis, bool, alarm_cb cb, void* data) {
+  pthread_mutex_lock(&bt_alarm_lock);
+  // The stack is going: its alarm would fire into it.
+  if (!bt_alarm_open) {
+    pthread_mutex_unlock(&bt_alarm_lock);
+    return false;
+  }
   if (!bt_alarm_made) {
     struct sigevent event;
     memset(&event, 0, sizeof event);
     event.sigev_notify = SIGEV_THREAD;
     event.sigev_notify_function = bt_alarm_fired;
     if (timer_create(BT_CLOCK_STEADY, &event, &bt_alarm_timer) != 0) {
+      pthread_mutex_unlock(&bt_alarm_lock);
       FACTORY_LOGE("%s: timer_create: fail create timer[%d][%s][%d]\n");
       return false;
     }
@@ -219,6 +246,7 @@ static bool bt_set_wake_alarm(uint64_t delay_millis, bool, alarm_cb cb, void* da
   // A zero time would disarm the timer: fire at once instead.
   if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
   timer_settime(bt_alarm_timer, 0, &when, nullptr);
+  pthread_mutex_unlock(&bt_alarm_lock);
   return true;
 }
 
@@ -228,42 +256,59 @@ static int bt_release_wake_lock(const char*) { return 0; }
 static bt_os_callouts_t callouts = {sizeof(bt_os_callouts_t), bt_set_wake_alarm,
                                     bt_acquire_wake_lock, bt_release_wake_lock};
 
-// Disarms a wake alarm the stack left, so it cannot fire into an unloaded stack.
+static void bt_open_alarm() {
+  pthread_mutex_lock(&bt_alarm_lock);
+  bt_alarm_open = true;
+  pthread_mutex_unlock(&bt_alarm_lock);
+}
+
+// Disarms the wake alarm the stack left and waits for a callback of one that
+// fired already, so none runs into the stack once it is cleaned up; alarms the
+// stack sets meanwhile are refused.
 static void bt_disarm_alarm() {
-  if (!bt_alarm_made) return;
-  struct itimerspec off;
-  memset(&off, 0, sizeof off);
-  timer_settime(bt_alarm_timer, 0, &off, nullptr);
+  pthread_mutex_lock(&bt_alarm_lock);
+  bt_alarm_open = false;
+  if (bt_alarm_made) {
+    struct itimerspec off;
+    memset(&off, 0, sizeof off);
+    timer_settime(bt_alarm_timer, 0, &off, nullptr);
+  }
   bt_alarm_callback = nullptr;
+  bt_alarm_data = nullptr;
+  while (bt_alarm_running > 0) pthread_cond_wait(&bt_alarm_idle, &bt_alarm_lock);
+  pthread_mutex_unlock(&bt_alarm_lock);
 }
 
 static void eng_bt_init() {
   FACTORY_LOGD("%s: INIT BT Start\n");
-  check_return_status(sBtInterface->init(&bt_callbacks));
-  check_return_status(sBtInterface->set_os_callouts(&callouts));
+  bt_open_alarm();
+  const bt_interface_t* bt = sBtInterface;
+  check_return_status(bt->init(&bt_callbacks));
+  check_return_status(bt->set_os_callouts(&callouts));
   FACTORY_LOGD("%s: INIT BT End\n");
 }
 
 static void eng_bt_enable() {
   if (bt_enabled) return;
-  int status = sBtInterface->enable(false);
+  int status = sBtInterface.load()->enable(false);
   FACTORY_LOGD("%s: mmitest status=%d \n", status);
   check_return_status(status);
 }
 
-static void eng_bt_disable() { check_return_status(sBtInterface->disable()); }
+static void eng_bt_disable() { check_return_status(sBtInterface.load()->disable()); }
 
-static void eng_bt_cleanup() { sBtInterface->cleanup(); }
+static void eng_bt_cleanup() { sBtInterface.load()->cleanup(); }
 
 static void eng_bt_start_discovery() {
   bt_discovering = 1;
-  int status = sBtInterface->start_discovery();
+  int status = sBtInterface.load()->start_discovery();
   if (status != BT_STATUS_SUCCESS) bt_discovering = 0;
   check_return_status(status);
 }
 
 static void eng_bt_cancel_discovery() {
-  if (sBtInterface != nullptr) check_return_status(sBtInterface->cancel_discovery());
+  const bt_interface_t* bt = sBtInterface;
+  if (bt != nullptr) check_return_status(bt->cancel_discovery());
 }
 
 static int eng_bt_open() {
@@ -308,7 +353,21 @@ static void bt_clear_list() {
   pthread_mutex_unlock(&bt_list_lock);
 }
 
-void eng_bt_scan_start() {
+// At most one scan runs at a time, whoever starts it: claiming it is one step,
+// taken before the scan touches the list of an earlier one.
+static bool bt_claim_scan() {
+  int idle = 0;
+  return bt_testing.compare_exchange_strong(idle, 1);
+}
+
+static void bt_release_scan() { bt_testing = 0; }
+
+void eng_bt_scan_start(bool claimed) {
+  // Another scan runs: its list is what the caller reads.
+  if (!claimed && !bt_claim_scan()) {
+    FACTORY_LOGD("%s: mmitest BT is testing, this scan is skipped\n");
+    return;
+  }
   FACTORY_LOGD("%s: mmitest test scan begin\n");
   bt_clear_list();
   system("rm -f /data/misc/bluedroid/bt_config.xml");
@@ -319,7 +378,6 @@ void eng_bt_scan_start() {
   sem_init(&bt_discovery_sem, 0, 0);
   bt_sems_live = true;
   pthread_mutex_unlock(&bt_sem_lock);
-  bt_testing = 1;
 
   bool opened = eng_bt_open() == 0;
   if (opened && !bt_wait(&bt_state_sem, BT_OPEN_WAIT_S)) {
@@ -358,13 +416,13 @@ void eng_bt_scan_start() {
   }
   bt_enabled = 0;
   bt_discovering = 0;
-  bt_testing = 0;
   pthread_mutex_lock(&bt_sem_lock);
   bt_sems_live = false;
   sem_destroy(&bt_state_sem);
   sem_destroy(&bt_discovery_sem);
   pthread_mutex_unlock(&bt_sem_lock);
   FACTORY_LOGD("%s: mmitest test scan end\n");
+  if (!claimed) bt_release_scan();
 }
 
 static void eng_bt_get_discovery_result(int count) {
@@ -402,8 +460,8 @@ int test_bt_start() {
   ui_fill_locked();
   ui_show_title("> Test Bluetooth");
   ui_set_color(CL_WHITE);
-  if (bt_testing) {
-    // The background scan owns the list: it is left as it is.
+  if (!bt_claim_scan()) {
+    // The running scan owns the list: it is left as it is.
     ui_show_text(3, 0, "BT is Testing, Please Wait!");
     gr_flip();
     sleep(BT_RESULT_PAUSE_S);
@@ -411,12 +469,14 @@ int test_bt_start() {
   }
   ui_show_text(2, 0, "BT Scaning...");
   gr_flip();
-  eng_bt_scan_start();
+  eng_bt_scan_start(true);
   pthread_mutex_lock(&bt_list_lock);
   eng_bt_get_discovery_result(bt_device_count);
   int result = eng_bt_display() == 0 ? RESULT_PASS : RESULT_FAIL;
   pthread_mutex_unlock(&bt_list_lock);
   bt_clear_list();
+  // Kept until the list is shown and cleared, so no scan clears it under the display.
+  bt_release_scan();
   sleep(BT_RESULT_PAUSE_S);
   save_result(BT_CASE_ID, static_cast<char>(result));
   return result;

@@ -30,6 +30,8 @@
 #define RENDER_BOLD 1
 #define RENDER_PLAIN 0
 
+// The last scan's count and lines, guarded by the layer lock (wifi_lock),
+// which a scan holds for its whole run.
 static int sAPNum;
 static char wifi_lines[WIFI_SCAN_LINES][WIFI_SCAN_LINE_SIZE];
 static int wifi_line_count;
@@ -96,7 +98,15 @@ static int wifi_ScanAP() {
 }
 
 int eng_wifi_scan_start() {
-  wifi_lock();
+  // The scan is claimed in one step, taking the layer lock now or not at all.
+  // Every scan holds it for its whole run (the item, which took it first, is
+  // let in again), so a thread that finds it held skips rather than scan after
+  // the running one. Its only other holder is a report's pre-test closing
+  // Wi-Fi, after which no one would close a scan started then.
+  if (!wifi_trylock()) {
+    FACTORY_LOGD("%s: wifi scan running, this scan is skipped\n");
+    return -1;
+  }
   // A failed scan leaves no count of an earlier one behind for the pre-test.
   sAPNum = 0;
   int ret = wifiOpen() < 0 || wifi_ScanAP() < 0 ? -1 : 0;
@@ -170,9 +180,10 @@ int test_wifi_start() {
 }
 
 int test_wifi_pretest() {
-  int result = sAPNum < 1 ? RESULT_FAIL : RESULT_PASS;
   flush_wcn_log();
+  // Waits for a background scan that still runs: its count is final here.
   wifi_lock();
+  int result = sAPNum < 1 ? RESULT_FAIL : RESULT_PASS;
   wifiClose();
   wifi_unlock();
   save_result(WIFI_CASE_ID, static_cast<char>(result));

@@ -60,6 +60,11 @@ void wifi_lock() {
   pthread_mutex_lock(&wifi_layer_lock);
 }
 
+bool wifi_trylock() {
+  pthread_once(&wifi_layer_once, wifi_make_lock);
+  return pthread_mutex_trylock(&wifi_layer_lock) == 0;
+}
+
 void wifi_unlock() { pthread_mutex_unlock(&wifi_layer_lock); }
 
 namespace {

@@ -15,6 +15,8 @@
 #define WIFI_COMMAND_TIMEOUT -2
 
 void wifi_lock();
+// Takes the lock only when no other thread holds it; true when taken.
+bool wifi_trylock();
 void wifi_unlock();
 
 int wifi_start_supplicant(int p2p);  // 0 / -1

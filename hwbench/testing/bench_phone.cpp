@@ -163,6 +163,12 @@ int Phone::CountLog(const std::string& text) const {
   return count;
 }
 
+void Phone::HoldThreadsAt(const std::vector<std::string>& texts) {
+  std::string lines;
+  for (const std::string& text : texts) lines += text + "\n";
+  root.WriteFile("/.sim/log.hold", lines);  // replaced at once, never read half-written
+}
+
 bool Phone::WaitForListAgain(const std::string& title) {
   return harness::WaitUntil(
       [&] {

@@ -84,6 +84,10 @@ class Phone {
   bool WaitForLogAfter(const std::string& after, const std::string& text);
   // How many log lines contain `text`.
   int CountLog(const std::string& text) const;
+  // Holds each thread that logs a line containing one of `texts` there, once
+  // the line is written, until a later call leaves that text out (host
+  // log.hold); an empty list lets every held thread go on.
+  void HoldThreadsAt(const std::vector<std::string>& texts);
   // How many log lines contain `text`, once at least `expected` do or the wait
   // ran out: for a count checked after waiting for something else, which the
   // program may have logged first.

@@ -2,6 +2,9 @@
 
 #include <linux/input.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace bench {
 namespace {
 
@@ -53,14 +56,19 @@ std::string Line(const ItemRunner& runner, const char* text) {
 std::string Entered(const ItemRunner& runner) { return Line(runner, "enter function:"); }
 std::string Timed(const ItemRunner& runner) { return Line(runner, "********* "); }
 
-// Waits until the log holds `text` after the last line that holds `after`, or
-// anywhere when no line does.
-bool WaitForLogAfterLast(const Phone& phone, const std::string& after, const std::string& text) {
+// Waits until the log holds `text` after the last line that holds one of
+// `after`, or anywhere when no line does.
+bool WaitForLogAfterLast(const Phone& phone, const std::vector<std::string>& after,
+                         const std::string& text) {
   return harness::WaitUntil(
       [&] {
         std::string log = phone.root.LogText();
-        size_t from = log.rfind(after);
-        return log.find(text, from == std::string::npos ? 0 : from) != std::string::npos;
+        size_t from = 0;
+        for (const std::string& line : after) {
+          size_t at = log.rfind(line);
+          if (at != std::string::npos) from = std::max(from, at);
+        }
+        return log.find(text, from) != std::string::npos;
       },
       harness::kPatience);
 }
@@ -110,7 +118,7 @@ bool WaitForListAgain(Phone& phone) {
 bool Answer(Phone& phone, int key) {
   const ItemRunner* list = ListShown(phone);
   if (list == nullptr || phone.CountLog(Entered(*list)) == 0) return false;
-  if (!WaitForLogAfterLast(phone, Entered(*list), kButtonWait)) return false;
+  if (!WaitForLogAfterLast(phone, {Entered(*list)}, kButtonWait)) return false;
   phone.program->PressKey(kKeypad, key);
   return true;
 }
@@ -147,8 +155,12 @@ const harness::JournalFrame* ReportAfterFailingFm(Phone& phone, const std::strin
 bool LeaveReport(Phone& phone) {
   const ItemRunner* sequence = RunnerOf(phone);
   if (sequence == nullptr || sequence->title != nullptr) return false;
-  // The report's button wait comes after the sequence's last timed item.
-  if (!WaitForLogAfterLast(phone, Timed(*sequence), kButtonWait)) return false;
+  // The report's button wait comes after the sequence's last timed item, and
+  // after the start of the sequence run last (whose items may all be pre-tests).
+  if (!WaitForLogAfterLast(phone, {Timed(*sequence), Line(*sequence, "mmitest pmenu[0]")},
+                           kButtonWait)) {
+    return false;
+  }
   return BackAndWaitForImage(phone, *sequence);
 }
 

@@ -1,7 +1,10 @@
 #include <android/log.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
+#include "harness/phone_process.h"
 #include "layer_fixture.h"
 
 namespace {
@@ -17,6 +20,24 @@ TEST_F(AndroidLogTest, EachMessageIsOneLineWithPriorityAndTag) {
             "D FACTORY: main: ==== factory test start ====\n"
             "E FACTORY: f: open failed[2][No such file or directory][42]\n"
             "I WifiHW: no newline\n");
+}
+
+TEST_F(AndroidLogTest, AThreadThatLogsAHeldTextWaitsThereUntilItIsLetGo) {
+  root().WriteFile("/.sim/log.hold", "test scan begin\n");
+  std::atomic<bool> went_on{false};
+  std::thread scan([&] {
+    __android_log_print(ANDROID_LOG_DEBUG, "FACTORY", "%s: mmitest test scan begin\n", "scan");
+    went_on = true;
+  });
+  // Other lines pass; the held one is written before its thread waits.
+  __android_log_write(ANDROID_LOG_DEBUG, "FACTORY", "main: not held");
+  ASSERT_TRUE(harness::WaitUntil(
+      [&] { return root().LogText().find("scan: mmitest test scan begin") != std::string::npos; },
+      harness::kPatience));
+  EXPECT_FALSE(went_on);
+  root().WriteFile("/.sim/log.hold", "");
+  scan.join();
+  EXPECT_TRUE(went_on);
 }
 
 TEST_F(AndroidLogTest, AssertLogsAFatalLineAndAborts) {

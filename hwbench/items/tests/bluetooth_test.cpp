@@ -12,6 +12,22 @@
 namespace {
 
 constexpr int kBt = 21;
+constexpr int kWifi = 22;
+constexpr const char* kRootTitle = "* Corvanta Factory Test ";
+constexpr const char* kScanBegin = "mmitest test scan begin";
+constexpr const char* kScanEnd = "mmitest test scan end";
+constexpr const char* kScanSkipped = "eng_bt_scan_start: mmitest BT is testing, this scan is skipped";
+constexpr const char* kTesting = "BT is Testing, Please Wait!";
+
+// The module's calls in one scan that finds a device, and in one that finds none.
+constexpr const char* kFoundScanLog =
+    "init\nset_os_callouts\nenable guest=0\nwake alarm\nadapter on\n"
+    "set_adapter_property type=7 len=1 value=2\nstart_discovery\ncancel_discovery\n"
+    "discovery stopped\ndisable\nadapter off\ncleanup\n";
+constexpr const char* kNoDeviceScanLog =
+    "init\nset_os_callouts\nenable guest=0\nwake alarm\nadapter on\n"
+    "set_adapter_property type=7 len=1 value=2\nstart_discovery\ncancel_discovery\n"
+    "disable\ndiscovery stopped\nadapter off\ncleanup\n";
 
 harness::PhoneDescription BtPhone(const std::string& devices,
                                   const std::vector<std::string>& knobs = {}) {
@@ -45,10 +61,7 @@ TEST(BluetoothTest, OneDeviceFoundPassesAfterTheStacksCallsInOrder) {
   EXPECT_EQ(address->rgba, 0x00FF00FFu);
   EXPECT_NE(screen->FindText("headphones"), nullptr);
   EXPECT_NE(screen->FindText("Test Pass!"), nullptr);
-  EXPECT_EQ(phone.root.ReadFile("/.sim/bluetooth.log"),
-            "init\nset_os_callouts\nenable guest=0\nwake alarm\nadapter on\n"
-            "set_adapter_property type=7 len=1 value=2\nstart_discovery\ncancel_discovery\n"
-            "discovery stopped\ndisable\nadapter off\ncleanup\n");
+  EXPECT_EQ(phone.root.ReadFile("/.sim/bluetooth.log"), kFoundScanLog);
   std::string shell = phone.root.ShellLog();
   EXPECT_NE(shell.find("rm -f /data/misc/bluedroid/bt_config.xml\n"
                        "rm -f /data/misc/bluedroid/bt_config.new\n"
@@ -56,7 +69,7 @@ TEST(BluetoothTest, OneDeviceFoundPassesAfterTheStacksCallsInOrder) {
             std::string::npos);
   EXPECT_EQ(phone.CountLog("mmitest HAL REQUEST FAILED"), 0);
   EXPECT_EQ(phone.WaitForLogCount("btif_task is terminated, sBtInterface is null", 1), 1);
-  EXPECT_EQ(phone.WaitForLogCount("mmitest test scan end", 1), 1);
+  EXPECT_EQ(phone.WaitForLogCount(kScanEnd, 1), 1);
 }
 
 TEST(BluetoothTest, TheListKeepsEachAddressOnceAndAtMostTenDevices) {
@@ -125,10 +138,7 @@ TEST(BluetoothTest, FaultsOfTheModuleFailTheItem) {
        "init\nset_os_callouts\nenable guest=0\ncleanup\n"},
       {"adapter never comes up", {"bt.adapter = never"}, Address(1) + "\tx\n",
        "wait for sem eng_bt_open timout.", "init\nset_os_callouts\nenable guest=0\ncleanup\n"},
-      {"no device in range", {}, "", "wait for sem eng_bt_open timout[",
-       "init\nset_os_callouts\nenable guest=0\nwake alarm\nadapter on\n"
-       "set_adapter_property type=7 len=1 value=2\nstart_discovery\ncancel_discovery\n"
-       "disable\ndiscovery stopped\nadapter off\ncleanup\n"},
+      {"no device in range", {}, "", "wait for sem eng_bt_open timout[", kNoDeviceScanLog},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,7 +149,7 @@ TEST(BluetoothTest, FaultsOfTheModuleFailTheItem) {
     const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Bluetooth");
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen->FindText("Test Fail!"), nullptr);
-    EXPECT_EQ(phone.WaitForLogCount("mmitest test scan end", 1), 1);
+    EXPECT_EQ(phone.WaitForLogCount(kScanEnd, 1), 1);
   }
 }
 
@@ -170,23 +180,115 @@ TEST(BluetoothTest, ThePreTestReportsTheBackgroundScan) {
   }
 }
 
-// The item opened while the background scan of a sequence still runs starts no
-// second scan. The sequence (Bluetooth only) reports at once and is left; the
-// scan, with no device in range, runs on for its whole discovery wait.
+// Once a sequence's report is shown: answers "Back" and waits until the root
+// menu is drawn again, past the key queue's clearing.
+bool BackToRoot(bench::Phone& phone) {
+  return bench::LeaveReport(phone) && phone.WaitForTitle(kRootTitle);
+}
+
+// The last Bluetooth screen's "BT is Testing" line, or null; that screen
+// started no scan.
+const harness::JournalEntry* TestingShown(bench::Phone& phone) {
+  const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Bluetooth");
+  if (screen == nullptr) return nullptr;
+  EXPECT_EQ(screen->FindText("BT Scaning..."), nullptr);
+  return screen->FindText(kTesting);
+}
+
+// Lets the held scans go on; the one that was held ends, and was the only one,
+// with `calls` to the module.
+void ExpectOneScan(bench::Phone& phone, const char* calls) {
+  phone.HoldThreadsAt({});
+  ASSERT_TRUE(phone.WaitForLog(kScanEnd));
+  EXPECT_EQ(phone.CountLog(kScanBegin), 1);
+  EXPECT_EQ(phone.root.ReadFile("/.sim/bluetooth.log"), calls);
+}
+
+// The item opened from a single-test list while a sequence's background scan
+// runs (held where it has claimed the scan) starts no second scan and stores
+// nothing: the board image keeps no Bluetooth result, the phone image the
+// pre-test's failure.
 TEST(BluetoothTest, TheItemWaitsWhileTheBackgroundScanRuns) {
-  bench::Phone phone(BtPhone(""));
-  phone.Start(/*clock_rate=*/4);
-  ASSERT_TRUE(phone.WaitForRootMenu());
+  bench::Phone phone(BtPhone(Address(3) + "\tspeaker\n"));
+  phone.HoldThreadsAt({kScanBegin});
+  phone.Start();
   phone.ChooseRoot(bench::kPhoneAuto);
-  ASSERT_TRUE(phone.WaitForLog("start: eng_bt_start_discovery()"));
+  ASSERT_TRUE(phone.WaitForLog(kScanBegin));
   ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
-  ASSERT_TRUE(bench::LeaveReport(phone));
-  ASSERT_TRUE(bench::RunOnlyItem(phone));
-  ASSERT_TRUE(phone.WaitForScreen("BT is Testing, Please Wait!"));
+  ASSERT_TRUE(BackToRoot(phone));
+  ASSERT_TRUE(bench::RunOnlyItem(phone, bench::kBoardSingle));
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test Bluetooth"));
-  EXPECT_EQ(phone.WaitForLogCount("mmitest test scan begin", 1), 1);
-  EXPECT_EQ(phone.CountLog("mmitest test scan end"), 0);  // the background scan runs on
-  ASSERT_TRUE(phone.WaitForLog("mmitest test scan end"));
+  EXPECT_NE(TestingShown(phone), nullptr);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kBt), 0);
+  EXPECT_EQ(bench::ResultOf(phone, kBt), 2);
+  ExpectOneScan(phone, kFoundScanLog);
+}
+
+// Starts the phone sequence (Bluetooth and Wi-Fi) with every Bluetooth scan
+// held where it has claimed the scan. The sequence waits before its report
+// until the pre-test thread's Wi-Fi scan has begun, the `n`th in this run, so
+// that the report reads that scan.
+bool StartSequenceAfterItsWifiScan(bench::Phone& phone, int n) {
+  const char* kWifiScanning = "wifiOpen: load wifi driver success";
+  const char* kSequenceAtBt = "auto_all_test: mmitest break, id=21";
+  phone.HoldThreadsAt({kScanBegin, kSequenceAtBt});
+  phone.ChooseRoot(bench::kPhoneAuto);
+  bool ok = phone.WaitForLogCount(kWifiScanning, n) == n &&
+            phone.WaitForLogCount(kSequenceAtBt, n) == n;
+  phone.HoldThreadsAt({kScanBegin});
+  return ok;
+}
+
+// Two phone sequences and a retest meet one scan. The first sequence's
+// background scan (no device in range) is held while the operator leaves its
+// report, starts the sequence again and touches "Retest Fail" at the second
+// report: the second background scan and the retest's item start none.
+TEST(BluetoothTest, TwoSequencesAndARetestShareTheRunningScan) {
+  harness::PhoneDescription description = BtPhone("");
+  description.files["/vendor/etc/PCBA.conf"] = bench::PcbaConf({{kBt, 1}, {kWifi, 1}});
+  description.files["/vendor/etc/wifi/wpa_supplicant.conf"] = "ctrl_interface=wlan0\n";
+  description.files["/data/misc/wifi/sockets/.keep"] = "";
+  description.files["/.sim/wifi_aps"] = "00:aa:bb:cc:dd:01\t2412\t-40\t[ESS]\tnet1\n";
+  bench::Phone phone(description);
+  phone.Start();
+  ASSERT_TRUE(StartSequenceAfterItsWifiScan(phone, 1));
+  ASSERT_TRUE(phone.WaitForLog(kScanBegin));
+  ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+  ASSERT_TRUE(BackToRoot(phone));
+
+  ASSERT_TRUE(StartSequenceAfterItsWifiScan(phone, 2));
+  ASSERT_TRUE(phone.WaitForLog(kScanSkipped));
+  ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+  const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+  ASSERT_NE(report, nullptr);
+  const harness::JournalEntry* wifi = report->FindText(" Test WiFi: PASS");
+  ASSERT_NE(wifi, nullptr);
+  const int first_row_y = wifi->y;
+  EXPECT_NE(report->FindText(" Test Bluetooth: FAIL"), nullptr);
+
+  const std::string written = std::string(bench::kPhoneFile) + " pcba_phone = 0,len = 256";
+  ASSERT_EQ(phone.WaitForLogCount("ui_handle_button: mmitest waite key", 2), 2);
+  phone.TouchNext();
+  ASSERT_TRUE(phone.WaitForLog("auto_all_test: mmitest retest fail cases!"));
+  ASSERT_EQ(phone.WaitForLogCount(written, 2), 2);
+  const harness::JournalEntry* testing = TestingShown(phone);
+  ASSERT_NE(testing, nullptr);
+  EXPECT_EQ(testing->y, first_row_y);  // text row 3, as the report's first row
+  // The records say what the report showed; the retest stored nothing.
+  EXPECT_EQ(bench::ResultOf(phone, kBt), 2);
+  EXPECT_EQ(bench::ResultOf(phone, kWifi), 1);
+  ExpectOneScan(phone, kNoDeviceScanLog);
+  EXPECT_EQ(phone.CountLog(kScanSkipped), 1);
+}
+
+// The stack sets each wake alarm from the callback of the one before, up to
+// the scan's end: the disarm meets them without a deadlock, and none runs into
+// the stack once it is cleaned up (the module logs one that does).
+TEST(BluetoothTest, WakeAlarmsSetFromTheirCallbacksEndBeforeTheStack) {
+  bench::Phone phone(BtPhone(Address(1) + "\tx\n", {"bt.alarm_repeat_ms = 2"}));
+  EXPECT_EQ(RunItem(phone), 1);
+  EXPECT_EQ(phone.WaitForLogCount(kScanEnd, 1), 1);
+  EXPECT_EQ(phone.root.ReadFile("/.sim/bluetooth.log"), kFoundScanLog);
 }
 
 }  // namespace

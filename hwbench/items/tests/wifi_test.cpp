@@ -13,6 +13,13 @@
 namespace {
 
 constexpr int kWifi = 22;
+constexpr const char* kRootTitle = "* Corvanta Factory Test ";
+constexpr const char* kScanSkipped = "eng_wifi_scan_start: wifi scan running, this scan is skipped";
+// The supplicant's log of one scan, from its start to its stop.
+constexpr const char* kOneScanLog =
+    "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
+    "cmd IFNAME=wlan0 REMOVE_NETWORK all\ncmd IFNAME=wlan0 SCAN\n"
+    "event <3>CTRL-EVENT-SCAN-RESULTS \ncmd IFNAME=wlan0 SCAN_RESULTS\nstop\n";
 constexpr const char* kTemplate = "/vendor/etc/wifi/wpa_supplicant.conf";
 constexpr const char* kConfig = "/data/misc/wifi/wpa_supplicant.conf";
 constexpr const char* kEntropy = "/data/misc/wifi/entropy.bin";
@@ -56,10 +63,7 @@ mode_t ModeOf(const bench::Phone& phone, const char* path) {
 TEST(WifiTest, AccessPointsFoundPassAfterTheCommandSequence) {
   bench::Phone phone(WifiPhone(ApLines(2)));
   EXPECT_EQ(RunItem(phone), 1);
-  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"),
-            "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
-            "cmd IFNAME=wlan0 REMOVE_NETWORK all\ncmd IFNAME=wlan0 SCAN\n"
-            "event <3>CTRL-EVENT-SCAN-RESULTS \ncmd IFNAME=wlan0 SCAN_RESULTS\nstop\n");
+  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"), kOneScanLog);
   std::string shell = phone.root.ShellLog();
   size_t insmod = shell.find("insmod /lib/modules/qvtcwl_ng.ko\n");
   ASSERT_NE(insmod, std::string::npos);
@@ -249,22 +253,90 @@ TEST(WifiTest, ThePreTestReportsTheBackgroundScan) {
   }
 }
 
-// With nothing else in the sequence the pre-test comes while the background scan
-// still runs: its clean-up waits for the scan instead of stopping the supplicant
-// under it.
-TEST(WifiTest, ThePreTestDoesNotStopTheSupplicantUnderTheBackgroundScan) {
+// Lines where a test holds the thread that logs them: the pre-test thread
+// before it claims its Wi-Fi scan, a scan once it has loaded the driver (with
+// the layer lock), and the phone sequence just before its report.
+constexpr const char* kPreTestThreadStart = "eng_bt_wifi_start: ==== eng_bt_wifi_start ====";
+constexpr const char* kDriverLoaded = "wifiOpen: load wifi driver success";
+constexpr const char* kBeforeReport = "auto_all_test: mmitest break, id=22";
+
+int DriverLoads(const bench::Phone& phone) { return phone.CountLog(kDriverLoaded); }
+
+// The report of the sequence shown last says `row`, and the phone image keeps
+// `result` for Wi-Fi once the report is left.
+void ExpectReportAndRecord(bench::Phone& phone, const char* row, int result) {
+  ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+  const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report->FindText(row), nullptr) << row;
+  ASSERT_TRUE(bench::LeaveReport(phone));
+  EXPECT_EQ(bench::ResultOf(phone, kWifi), result);
+}
+
+// The pre-test comes while the background scan still runs (the scan is held,
+// and the sequence until the scan has begun): it waits for the scan instead of
+// stopping the supplicant under it, and reports the count the scan found.
+TEST(WifiTest, ThePreTestWaitsForTheBackgroundScanAndReportsItsCount) {
   bench::Phone phone(WifiPhone(ApLines(2)));
+  phone.HoldThreadsAt({kDriverLoaded, kBeforeReport});
   phone.Start();
-  ASSERT_TRUE(phone.WaitForRootMenu());
   phone.ChooseRoot(bench::kPhoneAuto);
-  // The report waits for the scan, then for the operator.
-  ASSERT_TRUE(phone.WaitForLog("ui_handle_button: mmitest waite key"));
-  ASSERT_TRUE(phone.WaitForLog("wificlose ret=0"));
-  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"),
-            "start\nlisten @android:wpa_sta\ncmd ATTACH\n"
-            "cmd IFNAME=wlan0 REMOVE_NETWORK all\ncmd IFNAME=wlan0 SCAN\n"
-            "event <3>CTRL-EVENT-SCAN-RESULTS \ncmd IFNAME=wlan0 SCAN_RESULTS\nstop\n");
+  ASSERT_TRUE(phone.WaitForLog(kDriverLoaded));
+  ASSERT_TRUE(phone.WaitForLog(kBeforeReport));
+  phone.HoldThreadsAt({kDriverLoaded});
+  // The pre-test has begun: it flushes the log before it waits.
+  ASSERT_TRUE(phone.WaitForLog("mirlogmodem_send: connect socket <mirlogmodem>"));
+  phone.HoldThreadsAt({});
+  ExpectReportAndRecord(phone, " Test WiFi: PASS", 1);
+  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"), kOneScanLog);
   EXPECT_EQ(phone.CountLog("Not connected to wpa_supplicant"), 0);
+}
+
+// A sequence whose pre-test thread comes late, after the report (held at its
+// start): its scan runs on with the layer lock (held once it has loaded the
+// driver) while the operator is back at the root menu.
+void LeaveABackgroundScanRunning(bench::Phone& phone) {
+  phone.HoldThreadsAt({kPreTestThreadStart, kDriverLoaded});
+  phone.Start();
+  phone.ChooseRoot(bench::kPhoneAuto);
+  ASSERT_TRUE(phone.WaitForLog(kPreTestThreadStart));
+  // The pre-test found nothing yet.
+  ASSERT_NO_FATAL_FAILURE(ExpectReportAndRecord(phone, " Test WiFi: FAIL", 2));
+  ASSERT_TRUE(phone.WaitForTitle(kRootTitle));
+  phone.HoldThreadsAt({kDriverLoaded});
+  ASSERT_TRUE(phone.WaitForLog(kDriverLoaded));
+}
+
+// The sequence started next skips its background scan; its pre-test waits for
+// the running one and reports what it found.
+TEST(WifiTest, ASecondSequenceSkipsItsScanWhileAnEarlierOneRuns) {
+  bench::Phone phone(WifiPhone(ApLines(2)));
+  ASSERT_NO_FATAL_FAILURE(LeaveABackgroundScanRunning(phone));
+  phone.ChooseRoot(bench::kPhoneAuto);
+  ASSERT_TRUE(phone.WaitForLog(kScanSkipped));
+  phone.HoldThreadsAt({});
+  ExpectReportAndRecord(phone, " Test WiFi: PASS", 1);
+  // The first pre-test's stop, then the one scan and the second pre-test's stop.
+  EXPECT_EQ(phone.root.ReadFile("/.sim/supplicant.log"), std::string("stop\n") + kOneScanLog);
+  EXPECT_EQ(DriverLoads(phone), 1);
+  EXPECT_EQ(phone.CountLog(kScanSkipped), 1);
+}
+
+// The item opened meanwhile waits for the running scan, then scans itself.
+TEST(WifiTest, TheItemWaitsForARunningBackgroundScanThenScans) {
+  bench::Phone phone(WifiPhone(ApLines(2)));
+  ASSERT_NO_FATAL_FAILURE(LeaveABackgroundScanRunning(phone));
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForTitle("> Test WiFi"));
+  phone.HoldThreadsAt({});
+  ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test WiFi"));
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kWifi), 1);
+  EXPECT_EQ(DriverLoads(phone), 2);
+  EXPECT_EQ(phone.WaitForLogCount("eng_wifi_scan_start: sAPNum = 2;", 2), 2);
+  EXPECT_EQ(phone.CountLog(kScanSkipped), 0);
+  const harness::JournalFrame* screen = phone.LastScreenTitled("> Test WiFi");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_NE(screen->FindText("Test Pass!"), nullptr);
 }
 
 }  // namespace
