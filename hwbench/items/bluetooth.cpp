@@ -362,13 +362,12 @@ static bool bt_claim_scan() {
 
 static void bt_release_scan() { bt_testing = 0; }
 
-void eng_bt_scan_start(bool claimed) {
-  // Another scan runs: its list is what the caller reads.
-  if (!claimed && !bt_claim_scan()) {
-    FACTORY_LOGD("%s: mmitest BT is testing, this scan is skipped\n");
-    return;
-  }
-  FACTORY_LOGD("%s: mmitest test scan begin\n");
+// One whole scan, for a caller that holds the claim; it logs as the scan
+// entry does.
+static const char kBtScanName[] = "eng_bt_scan_start";
+
+static void bt_scan_run() {
+  FACTORY_LOGD_AS(kBtScanName, "%s: mmitest test scan begin\n");
   bt_clear_list();
   system("rm -f /data/misc/bluedroid/bt_config.xml");
   system("rm -f /data/misc/bluedroid/bt_config.new");
@@ -381,38 +380,38 @@ void eng_bt_scan_start(bool claimed) {
 
   bool opened = eng_bt_open() == 0;
   if (opened && !bt_wait(&bt_state_sem, BT_OPEN_WAIT_S)) {
-    FACTORY_LOGE("%s: wait for sem eng_bt_open timout.[%d][%s][%d]\n");
+    FACTORY_LOGE_AS(kBtScanName, "%s: wait for sem eng_bt_open timout.[%d][%s][%d]\n");
     opened = false;
   }
   if (opened) {
-    FACTORY_LOGD("%s: start: eng_bt_start_discovery(), bt_enabled=%d\n", bt_enabled.load());
+    FACTORY_LOGD_AS(kBtScanName, "%s: start: eng_bt_start_discovery(), bt_enabled=%d\n", bt_enabled.load());
     sleep(BT_DISCOVERY_PAUSE_S);
     if (bt_enabled) {
       eng_bt_start_discovery();
     } else {
-      FACTORY_LOGD("%s: mmitest Bluetooth must be enabled for bt scan to work.\n");
+      FACTORY_LOGD_AS(kBtScanName, "%s: mmitest Bluetooth must be enabled for bt scan to work.\n");
     }
     if (!bt_wait(&bt_discovery_sem, BT_DISCOVERY_WAIT_S)) {
-      FACTORY_LOGE("%s: wait for sem eng_bt_open timout[%d][%s][%d]\n");
+      FACTORY_LOGE_AS(kBtScanName, "%s: wait for sem eng_bt_open timout[%d][%s][%d]\n");
     }
   }
 
   flush_wcn_log();
-  FACTORY_LOGD("%s: BT_DISCOVERY_STOPPED && start : eng_bt_disable\n");
+  FACTORY_LOGD_AS(kBtScanName, "%s: BT_DISCOVERY_STOPPED && start : eng_bt_disable\n");
   if (sBtInterface != nullptr) {
     // A discovery still running is stopped before the stack goes.
     if (bt_discovering) eng_bt_cancel_discovery();
     if (bt_enabled) {
       eng_bt_disable();
       if (!bt_wait(&bt_state_sem, BT_DISABLE_WAIT_S)) {
-        FACTORY_LOGE("%s: wait for sem eng_bt_disbale timout[%d][%s][%d]\n");
+        FACTORY_LOGE_AS(kBtScanName, "%s: wait for sem eng_bt_disbale timout[%d][%s][%d]\n");
       }
     }
     bt_disarm_alarm();
     // Returns once the stack's thread has ended: no callback runs after it.
     eng_bt_cleanup();
     sBtInterface = nullptr;
-    FACTORY_LOGD("%s: HAL library unloaded\n");
+    FACTORY_LOGD_AS(kBtScanName, "%s: HAL library unloaded\n");
   }
   bt_enabled = 0;
   bt_discovering = 0;
@@ -421,8 +420,17 @@ void eng_bt_scan_start(bool claimed) {
   sem_destroy(&bt_state_sem);
   sem_destroy(&bt_discovery_sem);
   pthread_mutex_unlock(&bt_sem_lock);
-  FACTORY_LOGD("%s: mmitest test scan end\n");
-  if (!claimed) bt_release_scan();
+  FACTORY_LOGD_AS(kBtScanName, "%s: mmitest test scan end\n");
+}
+
+void eng_bt_scan_start() {
+  // Another scan runs: its list is what the caller reads.
+  if (!bt_claim_scan()) {
+    FACTORY_LOGD("%s: mmitest BT is testing, this scan is skipped\n");
+    return;
+  }
+  bt_scan_run();
+  bt_release_scan();
 }
 
 static void eng_bt_get_discovery_result(int count) {
@@ -469,7 +477,7 @@ int test_bt_start() {
   }
   ui_show_text(2, 0, "BT Scaning...");
   gr_flip();
-  eng_bt_scan_start(true);
+  bt_scan_run();
   pthread_mutex_lock(&bt_list_lock);
   eng_bt_get_discovery_result(bt_device_count);
   int result = eng_bt_display() == 0 ? RESULT_PASS : RESULT_FAIL;

@@ -65,9 +65,7 @@ int test_gps_pretest();
 // What the background threads of an automatic sequence run.
 // 0 or -1 (also when another Wi-Fi scan runs: this one is then skipped).
 int eng_wifi_scan_start();
-// One whole Bluetooth scan. A caller that holds the scan's claim already says
-// so (`claimed`) and keeps it; otherwise the scan claims it for its run, or is
-// skipped while another scan runs.
-void eng_bt_scan_start(bool claimed);
+// One whole Bluetooth scan, skipped while another scan runs.
+void eng_bt_scan_start();
 int gpsOpen();              // 0 or -1
 int gpsClose();

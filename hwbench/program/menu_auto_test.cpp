@@ -39,7 +39,7 @@ void* test_gps_open(void*) {
 void* eng_bt_wifi_start(void*) {
   FACTORY_LOGD("%s: ==== eng_bt_wifi_start ====\n");
   if (test_case_support(CASE_ID_WIFI)) eng_wifi_scan_start();
-  if (test_case_support(CASE_ID_BT)) eng_bt_scan_start(false);
+  if (test_case_support(CASE_ID_BT)) eng_bt_scan_start();
   FACTORY_LOGD("%s: ==== eng_bt_wifi_end ====\n");
   return nullptr;
 }
