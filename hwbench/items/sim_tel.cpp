@@ -8,7 +8,6 @@
 #include <atomic>
 
 #include "common/factory_log.h"
-#include "common/hold_point.h"
 #include "display/graphics.h"
 #include "items/eng_items.h"
 #include "modem/at_commands.h"
@@ -101,9 +100,8 @@ void* sim_check_thread(void*) {
       row = ui_show_text(row, 0, "FAIL");
     }
   }
-  // A test may hold the worker here, between the last answer and its verdict.
-  eng_hold_point("sim_verdict");
   bool passed = ok == count;
+  FACTORY_LOGD("%s: %d of %d slots usable\n", ok, count);
   {
     // The verdict is drawn only if it decides the item's wait.
     gr_screen_hold hold;

@@ -6,7 +6,6 @@
 #include <linux/input.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -181,6 +180,7 @@ TEST(SimTest, EverySlotMustHoldAUsableCard) {
 struct OvertakenVerdictCase {
   const char* name;
   const char* script;
+  const char* checked;      // the worker's last line before its verdict
   int key;
   const char* solved;       // the wait's log line for the key
   const char* overtaken;    // the verdict the worker would have shown
@@ -188,31 +188,26 @@ struct OvertakenVerdictCase {
 };
 
 const OvertakenVerdictCase kOvertakenVerdictCases[] = {
-    {"power over a pass", "", KEY_POWER, "mmitest keyP solved", "Test Pass!", 2},
-    {"volume down over a fail", "@stty_lte4 AT+EUICC? -> \"+EUICC: 1\" OK\n", KEY_VOLUMEDOWN,
-     "mmitest keyVD solved", "Test Fail!", 1},
+    {"power over a pass", "", "sim_check_thread: 2 of 2 slots usable", KEY_POWER,
+     "mmitest keyP solved", "Test Pass!", 2},
+    {"volume down over a fail", "@stty_lte4 AT+EUICC? -> \"+EUICC: 1\" OK\n",
+     "sim_check_thread: 1 of 2 slots usable", KEY_VOLUMEDOWN, "mmitest keyVD solved",
+     "Test Fail!", 1},
 };
 
 TEST(SimTest, AKeyBeforeTheVerdictDecidesAndTheVerdictIsNotShown) {
-  constexpr const char* kHold = "/.sim/hold/sim_verdict";
   for (const OvertakenVerdictCase& c : kOvertakenVerdictCases) {
     SCOPED_TRACE(c.name);
     ModemPhone modem({{kSimId, 1}}, c.script);
     Phone& phone = modem.phone();
-    phone.root.WriteFile(kHold, "");
-    auto holds = [&phone](const std::string& line) {
-      return harness::WaitUntil(
-          [&] { return phone.root.ReadFile("/.sim/holds.log").find(line) != std::string::npos; },
-          harness::kPatience);
-    };
+    phone.HoldThreadsAt({c.checked});
     phone.Start(kClockRate);
     ASSERT_TRUE(phone.WaitForLog("modem_init_func: s_modem_conf = 2"));
     ASSERT_TRUE(bench::RunOnlyItem(phone));
-    ASSERT_TRUE(holds("held sim_verdict"));
+    ASSERT_TRUE(phone.WaitForLog(c.checked));
     ASSERT_TRUE(bench::Answer(phone, c.key));
     ASSERT_TRUE(phone.WaitForLog(c.solved));
-    ASSERT_EQ(std::remove(phone.root.HostPath(kHold).c_str()), 0);
-    ASSERT_TRUE(holds("released sim_verdict"));
+    phone.HoldThreadsAt({});
     ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test SIM Card"));
     EXPECT_EQ(phone.LastScreenWith(c.overtaken), nullptr);
     EXPECT_EQ(phone.LastScreenWith("SIM Testing Result:"), nullptr);
