@@ -384,7 +384,8 @@ static void bt_scan_run() {
     opened = false;
   }
   if (opened) {
-    FACTORY_LOGD_AS(kBtScanName, "%s: start: eng_bt_start_discovery(), bt_enabled=%d\n", bt_enabled.load());
+    FACTORY_LOGD_AS(kBtScanName, "%s: start: eng_bt_start_discovery(), bt_enabled=%d\n",
+                    bt_enabled.load());
     sleep(BT_DISCOVERY_PAUSE_S);
     if (bt_enabled) {
       eng_bt_start_discovery();

@@ -16,7 +16,8 @@ constexpr int kWifi = 22;
 constexpr const char* kRootTitle = "* Corvanta Factory Test ";
 constexpr const char* kScanBegin = "mmitest test scan begin";
 constexpr const char* kScanEnd = "mmitest test scan end";
-constexpr const char* kScanSkipped = "eng_bt_scan_start: mmitest BT is testing, this scan is skipped";
+constexpr const char* kScanSkipped =
+    "eng_bt_scan_start: mmitest BT is testing, this scan is skipped";
 constexpr const char* kTesting = "BT is Testing, Please Wait!";
 
 // The module's calls in one scan that finds a device, and in one that finds none.
