@@ -1,5 +1,6 @@
 // AT channel tables and the command/reply exchange with the modem.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -141,31 +142,62 @@ int chnl_exchange(const chnl_flavour& fl, int fd, const char* cmd, char* resp, u
   }
 }
 
-// The channel of SIM `phone_id` for the current modem kind, or null.
-const char* chnl_channel_path(bool tel, int phone_id) {
-  if (phone_id < 0 || phone_id >= CHNL_MAX_SIM) return nullptr;
-  if (tel) return modem_type_w ? s_w_tel_at_channel[phone_id] : s_lte_tel_at_channel[phone_id];
-  return modem_type_w ? s_w_normal_at_channel[phone_id] : s_lte_normal_at_channel[phone_id];
+// The four channel tables, in the order of their port locks.
+enum { CHNL_LTE_NORMAL, CHNL_W_NORMAL, CHNL_LTE_TEL, CHNL_W_TEL, CHNL_TABLE_COUNT };
+const char (*const kChannelTables[CHNL_TABLE_COUNT])[CHNL_PATH_SIZE] = {
+    s_lte_normal_at_channel, s_w_normal_at_channel, s_lte_tel_at_channel, s_w_tel_at_channel};
+
+// One lock per port: an exchange holds its port's lock from the open to the
+// close, so that no other exchange writes to the port or reads its replies
+// meanwhile. Its holder takes no other lock, so the port locks never close a
+// cycle with modem_lock, which the start-up and the call test take first.
+static_assert(CHNL_MAX_SIM == 4, "one lock initializer per SIM slot");
+#define CHNL_TABLE_LOCKS \
+  {PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER, \
+   PTHREAD_MUTEX_INITIALIZER}
+pthread_mutex_t s_port_lock[CHNL_TABLE_COUNT][CHNL_MAX_SIM] = {
+    CHNL_TABLE_LOCKS, CHNL_TABLE_LOCKS, CHNL_TABLE_LOCKS, CHNL_TABLE_LOCKS};
+#undef CHNL_TABLE_LOCKS
+
+struct chnl_port {
+  const char* path;
+  pthread_mutex_t* lock;
+};
+
+// The channel of SIM `phone_id` for the current modem kind; false for a slot
+// out of range.
+bool chnl_channel_port(bool tel, int phone_id, chnl_port* port) {
+  if (phone_id < 0 || phone_id >= CHNL_MAX_SIM) return false;
+  int table =
+      modem_type_w ? (tel ? CHNL_W_TEL : CHNL_W_NORMAL) : (tel ? CHNL_LTE_TEL : CHNL_LTE_NORMAL);
+  port->path = kChannelTables[table][phone_id];
+  port->lock = &s_port_lock[table][phone_id];
+  return true;
 }
 
 // Opens the channel of SIM `phone_id`, runs one exchange on it and closes it.
+// An exchange that finds the port busy waits until the running one has closed
+// it; its own reply time-out starts when it writes its command.
 int chnl_send_on_sim(const chnl_flavour& fl, int phone_id, const char* cmd, char* resp,
                      unsigned resp_len, int timeout) {
   FACTORY_LOGD_AS(fl.sender, fl.send_fmt, phone_id, cmd ? cmd : "(null)");
-  const char* path = chnl_channel_path(fl.tel, phone_id);
-  if (path == nullptr) {
+  chnl_port port;
+  if (!chnl_channel_port(fl.tel, phone_id, &port)) {
     FACTORY_LOGE_AS(fl.sender, fl.path_fail_fmt);
     return -1;
   }
-  FACTORY_LOGD_AS(fl.sender, fl.path_fmt, path);
-  int fd = open(path, O_RDWR);
+  FACTORY_LOGD_AS(fl.sender, fl.path_fmt, port.path);
+  pthread_mutex_lock(port.lock);
+  int fd = open(port.path, O_RDWR);
   if (fd < 0) {
+    pthread_mutex_unlock(port.lock);
     FACTORY_LOGD_AS(fl.sender, fl.open_fail_fmt);
     return -1;
   }
   int ret = chnl_exchange(fl, fd, cmd, resp, resp_len, timeout);
   if (ret < 0) FACTORY_LOGE_AS(fl.sender, fl.send_fail_fmt, ret);
   close(fd);
+  pthread_mutex_unlock(port.lock);
   return ret;
 }
 

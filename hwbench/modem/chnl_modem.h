@@ -51,10 +51,17 @@ typedef int (*eng_at_sender)(int phone_id, const char* cmd, char* resp, unsigned
 // One exchange on the normal (sendATCmd) or call (telSendAt) channel of SIM
 // `phone_id`: returns the reply length copied into `resp` (always terminated,
 // `resp_len` counts the terminator) or -1. `timeout` in seconds bounds every
-// read; < 1 means the default.
+// read; < 1 means the default. Every sender of the program (the modem start-up,
+// the items and their workers, the plug-in modules) comes through these: an
+// exchange holds its port (one per path of the channel tables) from open to
+// close, so one that finds the port busy waits for the running one and then
+// runs whole with its own time-out; exchanges on other ports are not held up.
+// Callers that also hold modem_lock take it first.
 int sendATCmd(int phone_id, const char* cmd, char* resp, unsigned resp_len, int timeout);
 int telSendAt(int phone_id, const char* cmd, char* resp, unsigned resp_len, int timeout);
-// The same over an open channel.
+// The same over a channel the caller has open. These keep no other exchange off
+// the port: the caller orders the exchanges on its descriptor (the two senders
+// above run them under their port's lock).
 int modem_send_at(int fd, const char* cmd, char* resp, unsigned resp_len, int timeout);
 int tel_send_at(int fd, const char* cmd, char* resp, unsigned resp_len, int timeout);
 

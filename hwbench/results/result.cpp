@@ -12,6 +12,8 @@
 uint8_t pcba_result_image[RESULT_IMAGE_SIZE];
 uint8_t phone_result_image[RESULT_IMAGE_SIZE];
 uint8_t pcba_phone;
+bool pcba_image_ready;
+bool phone_image_ready;
 pthread_mutex_t result_image_lock = PTHREAD_MUTEX_INITIALIZER;
 
 #define RESULT_DIR "/productinfo"
@@ -120,39 +122,6 @@ void write_both_results() {
   pcba_phone = saved;
 }
 
-// Reads a whole image; the image changes only when all 256 bytes arrived, so a
-// short file leaves what was loaded before.
-static void load_image(int fd, const char* path, uint8_t* image, const char* fail_fmt) {
-  uint8_t buffer[RESULT_IMAGE_SIZE];
-  ssize_t len = read_image(fd, buffer);
-  if (len != RESULT_IMAGE_SIZE) {
-    FACTORY_LOGE_AS("read_bin", fail_fmt, path, static_cast<int>(len));
-    return;
-  }
-  memcpy(image, buffer, RESULT_IMAGE_SIZE);
-}
-
-void read_bin() {
-  int phone_fd = open(PHONE_RESULT_FILE, O_RDWR);
-  if (phone_fd < 0) {
-    FACTORY_LOGE("%s: mmitest open %s failed[%d][%s][%d]\n", PHONE_RESULT_FILE);
-    return;
-  }
-  pthread_mutex_lock(&result_image_lock);
-  load_image(phone_fd, PHONE_RESULT_FILE, phone_result_image,
-             "%s: read %s failed,len = %d[%d][%s][%d]\n");
-  int pcba_fd = open(PCBA_RESULT_FILE, O_RDWR);
-  if (pcba_fd < 0) {
-    FACTORY_LOGE("%s: mmitest open %s failed.[%d][%s][%d]\n", PCBA_RESULT_FILE);
-  } else {
-    load_image(pcba_fd, PCBA_RESULT_FILE, pcba_result_image,
-               "%s: read %s failed, len = %d[%d][%s][%d]\n");
-  }
-  pthread_mutex_unlock(&result_image_lock);
-  if (pcba_fd >= 0) close(pcba_fd);
-  close(phone_fd);
-}
-
 // The image of a new file: {kind, n, support byte of n, untested} per record;
 // the display test (record 0) is no board item.
 static void initial_image(uint8_t kind, uint8_t* image) {
@@ -164,6 +133,57 @@ static void initial_image(uint8_t kind, uint8_t* image) {
     record[RECORD_RESULT] = RESULT_UNTESTED;
   }
   if (kind == RESULT_KIND_PCBA) image[RECORD_SUPPORTED] = 0;
+}
+
+// One result file as read_bin reads it, with its log texts.
+struct result_file_read {
+  const char* path;
+  uint8_t kind;
+  uint8_t* image;
+  bool* ready;
+  const char* open_failed;
+  const char* read_failed;
+};
+
+// Reads a whole image; the image changes only when all 256 bytes arrived, so a
+// short file leaves what was loaded before.
+static bool load_image(int fd, const char* path, uint8_t* image, const char* fail_fmt) {
+  uint8_t buffer[RESULT_IMAGE_SIZE];
+  ssize_t len = read_image(fd, buffer);
+  if (len != RESULT_IMAGE_SIZE) {
+    FACTORY_LOGE_AS("read_bin", fail_fmt, path, static_cast<int>(len));
+    return false;
+  }
+  memcpy(image, buffer, RESULT_IMAGE_SIZE);
+  return true;
+}
+
+// Loads one file into its image. An image that holds nothing of this run yet
+// and whose file could not be read whole is set up as a new file's, so that a
+// later write never puts records over the file that were neither read from it
+// nor tested; one that holds this run's records keeps them.
+static void read_result_file(const result_file_read& file) {
+  int fd = open(file.path, O_RDONLY);
+  if (fd < 0) FACTORY_LOGE_AS("read_bin", file.open_failed, file.path);
+  pthread_mutex_lock(&result_image_lock);
+  if (fd >= 0 && load_image(fd, file.path, file.image, file.read_failed)) {
+    *file.ready = true;
+  } else if (!*file.ready) {
+    initial_image(file.kind, file.image);
+    *file.ready = true;
+    FACTORY_LOGD_AS("read_bin", "%s: mmitest %s not read, set up as a new image\n", file.path);
+  }
+  pthread_mutex_unlock(&result_image_lock);
+  if (fd >= 0) close(fd);
+}
+
+void read_bin() {
+  read_result_file({PHONE_RESULT_FILE, RESULT_KIND_PHONE, phone_result_image, &phone_image_ready,
+                    "%s: mmitest open %s failed[%d][%s][%d]\n",
+                    "%s: read %s failed,len = %d[%d][%s][%d]\n"});
+  read_result_file({PCBA_RESULT_FILE, RESULT_KIND_PCBA, pcba_result_image, &pcba_image_ready,
+                    "%s: mmitest open %s failed.[%d][%s][%d]\n",
+                    "%s: read %s failed, len = %d[%d][%s][%d]\n"});
 }
 
 // The log texts of one result file's creation.

@@ -34,6 +34,10 @@ extern uint8_t phone_result_image[RESULT_IMAGE_SIZE];
 // 1 while the board list, board results or board sequence is active: selects
 // the image that save_result, write_bin and fail_retest use.
 extern uint8_t pcba_phone;
+// Set once the image holds this run's records: read whole from its file, or
+// set up as a new file's when its file could not be read. Under the lock.
+extern bool pcba_image_ready;
+extern bool phone_image_ready;
 extern pthread_mutex_t result_image_lock;
 
 // Whether `id` is the case id of a suggestion item ("> Proposed Items"): its
@@ -53,7 +57,9 @@ void write_current_result();
 // Writes the phone file with pcba_phone 0 and the board file with 1, then
 // restores the flag.
 void write_both_results();
-// Loads both files into the images.
+// Loads each file into its image, read-only, one file whatever the other
+// does. An image that is not ready and whose file could not be read whole is
+// set up as a new file's (logged); a ready one stays as it is.
 void read_bin();
 // Creates each missing result file with its initial image.
 void test_result_mkdir();

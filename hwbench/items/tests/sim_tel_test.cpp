@@ -1,7 +1,7 @@
 // The SIM and call tests on the simulated phone with its simulated modem: the
 // card state of each slot, the modem not ready yet, the pre-test of an automatic
-// sequence, and the call with its test-mode commands, registration wait, dial
-// and hang-up.
+// sequence, the checks made while the modem start-up uses the same channels, and
+// the call with its test-mode commands, registration wait, dial and hang-up.
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
@@ -29,6 +29,19 @@ constexpr unsigned kRed = 0xFF0000FFu;
 constexpr const char* kSim1Port = "stty_lte1";
 constexpr const char* kSim2Port = "stty_lte4";
 constexpr const char* kTelPort = "stty_lte2";
+
+// The lines of `text`.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
 
 // hwbench on an LTE (or W) phone with two SIM slots, its modem answering
 // `script` (rules before the default ones win).
@@ -88,17 +101,6 @@ class ModemPhone {
     description.properties[lte ? "ro.modem.l.count" : "ro.modem.w.count"] = "2";
     for (const auto& p : props) description.properties[p.first] = p.second;
     return description;
-  }
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-    return lines;
   }
   void StartModem(const std::string& script) {
     modem_sim_config config;
@@ -247,7 +249,8 @@ TEST(SimTest, AModemStillStartingDecidesNothing) {
 // A W modem's item does not wait for the start-up: with the start-up held for
 // good before its first command (a call channel never comes up), the cards are
 // checked on the W channels of both slots once it knows the modem kind. (A
-// start-up held at a command would share a slot's channel with the check.)
+// start-up held at a command holds that slot's channel: the check waits for it,
+// see the tests of checks during the start-up below.)
 TEST(SimTest, AWModemIsCheckedWhileItsStartUpIsHeld) {
   ModemPhone modem({{kSimId, 1}}, "", {}, false);
   modem.RemovePort("stty_w5");
@@ -296,6 +299,109 @@ TEST(SimTest, ThePreTestReportsAtTheEndOfAnAutomaticSequence) {
     ASSERT_TRUE(bench::LeaveReport(phone));
     EXPECT_EQ(bench::ResultOf(phone, kSimId, bench::kBoardFile), c.result);
   }
+}
+
+// ---- SIM checks during the modem start-up ----
+
+// `script` with every answer given after `ms` of modem time, as a real modem's.
+std::string AnsweredAfter(const std::string& script, int ms) {
+  std::string slow;
+  for (std::string line : Lines(script)) {
+    size_t arrow = line.find(" -> ");
+    if (arrow != std::string::npos) line.insert(arrow + 4, "delay " + std::to_string(ms) + " ");
+    slow += line + "\n";
+  }
+  return slow;
+}
+
+// A slow modem: each answer after 100 ms, a SIM power-on after 2 s.
+std::string SlowModem() {
+  return "AT+SFUN=2 -> delay 2000 OK\n" + AnsweredAfter(modem_sim_default_script(), 100);
+}
+
+// The start-up's exchange of the version text, held once it began (it holds
+// the first slot's normal channel), and the start of a card check on that channel.
+constexpr const char* kStartUpInItsExchange = "at_cmd: AT+CGMR";
+constexpr const char* kCheckBegun = "sendATCmd: phoneId = 0, cmd = AT+EUICC?";
+
+// The start-up's texts are its own replies: as it logged them, and the IMEIs
+// as the information page shows them.
+void ExpectTheStartUpsOwnTexts(Phone& phone, bool lte) {
+  EXPECT_TRUE(phone.WaitForLog("modem_init_func: get modem version[23]: HWSIM_MODEM_W23.10.2_P1"));
+  EXPECT_TRUE(phone.WaitForLog("get cali info[98]: +SGMR:GSM850 calibrated BIT1:GSM900 calibrated "
+                               "BIT2:DCS1800 calibrated BIT3:PCS1900 Not calibratedBIT"));
+  EXPECT_TRUE(phone.WaitForLog(
+      "get cali info1[66]: +SGMR:BAND1 calibrated BIT2:BAND2 calibrated BIT3:BAND8 calibratedBIT"));
+  if (lte) {
+    EXPECT_TRUE(phone.WaitForLog("get cali info2[78]: +SGMR:LTE BAND1 calibrated BIT2:LTE BAND3 "
+                                 "calibrated BIT3:LTE BAND7 calibratedBIT"));
+  }
+  EXPECT_TRUE(phone.WaitForLog("modem_init_func: get imei[15]: 864231050000018"));
+  ASSERT_TRUE(phone.WaitForScreen("* Corvanta Factory Test "));
+  int waits = phone.CountLog("mmitest waite key");
+  phone.ChooseRoot(bench::kPhoneInfo);
+  ASSERT_TRUE(phone.WaitForLog("PHONE_VERSION_MENU: item_total = 3"));
+  phone.Choose(0, 2, 3);  // "> Phone Info Test"
+  ASSERT_TRUE(phone.WaitForTitle("> Phone Info Test"));
+  ASSERT_GT(phone.WaitForLogCount("mmitest waite key", waits + 1), waits);
+  const harness::JournalFrame* page = phone.LastScreenTitled("> Phone Info Test");
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(page->FindText("864231050000018"), nullptr);
+  EXPECT_NE(page->FindText("864231050000026"), nullptr);
+}
+
+// A W phone's SIM item opened while its slow start-up exchanges on the same
+// channels: the check waits for each running exchange, so both usable cards
+// pass and the start-up keeps its own replies.
+TEST(SimDuringStartUpTest, TheItemOnAWPhoneAndTheStartUpEachGetTheirOwnReplies) {
+  ModemPhone modem({{kSimId, 1}}, SlowModem(), {}, false);
+  Phone& phone = modem.phone();
+  phone.HoldThreadsAt({kStartUpInItsExchange});
+  phone.Start(kClockRate);
+  ASSERT_TRUE(phone.WaitForLog(kStartUpInItsExchange));
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForLog(kCheckBegun));
+  phone.HoldThreadsAt({});
+
+  ASSERT_TRUE(phone.WaitForScreen("SIM Testing Result:"));
+  const harness::JournalFrame* screen = phone.LastScreenWith("SIM Testing Result:");
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->FindText("Test Pass!"), nullptr);
+  EXPECT_EQ(screen->FindText("Test Pass!")->rgba, kGreen);
+  EXPECT_EQ(screen->FindText("FAIL"), nullptr);
+  EXPECT_EQ(bench::ResultAfterLeaving(phone, kSimId), 1);
+  EXPECT_EQ(modem.Count("stty_w1", "AT+EUICC?"), 1);
+  EXPECT_EQ(modem.Count("stty_w4", "AT+EUICC?"), 1);
+  // The start-up has stored both IMEIs once it powers the first card on.
+  ASSERT_TRUE(modem.WaitForCommand("stty_w1", "AT+SFUN=2"));
+  ExpectTheStartUpsOwnTexts(phone, false);
+}
+
+// An LTE phone whose board sequence reaches its report, and so the SIM
+// pre-test, while its slow start-up exchanges on the same channel.
+TEST(SimDuringStartUpTest, ThePreTestOnAnLtePhoneAndTheStartUpEachGetTheirOwnReplies) {
+  ModemPhone modem({{kSimId, 1}}, SlowModem());
+  Phone& phone = modem.phone();
+  phone.HoldThreadsAt({kStartUpInItsExchange});
+  phone.Start(kClockRate);
+  ASSERT_TRUE(phone.WaitForLog(kStartUpInItsExchange));
+  phone.ChooseRoot(bench::kBoardAuto);
+  ASSERT_TRUE(phone.WaitForLog(kCheckBegun));
+  phone.HoldThreadsAt({});
+
+  ASSERT_TRUE(phone.WaitForScreen("Retest Fail"));
+  const harness::JournalFrame* report = phone.LastScreenTitled("> Multi Test Report");
+  ASSERT_NE(report, nullptr);
+  const harness::JournalEntry* row = report->FindText(" Test SIM Card: PASS");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->rgba, kGreen);
+  EXPECT_TRUE(phone.WaitForLog("test_sim_pretest: mmitest get sim1, state=0"));
+  ASSERT_TRUE(bench::LeaveReport(phone));
+  EXPECT_EQ(bench::ResultOf(phone, kSimId, bench::kBoardFile), 1);
+  EXPECT_EQ(modem.Count(kSim1Port, "AT+EUICC?"), 1);
+  EXPECT_EQ(modem.Count(kSim2Port, "AT+EUICC?"), 1);
+  EXPECT_TRUE(phone.WaitForLog("modem_init_func: s_modem_conf = 2"));
+  ExpectTheStartUpsOwnTexts(phone, true);
 }
 
 // ---- Call ----

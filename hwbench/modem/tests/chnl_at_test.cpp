@@ -1,13 +1,19 @@
 // Command/reply exchanges of hwbench against the simulated modem: what the
-// callers get back for each kind of reply, and which port each sender uses.
+// callers get back for each kind of reply, which port each sender uses, and
+// how exchanges of several threads on one port and on other ports meet.
 #include <pthread.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "harness/phone_process.h"
 #include "modem/chnl_modem.h"
 #include "testing/modem_fixture.h"
 
@@ -113,7 +119,7 @@ TEST_F(ChnlAtTest, SendersPickThePortOfKindAndSim) {
   EXPECT_EQ(LogCount("sendATCmd: open at channel fail!"), 1);
 }
 
-// Two threads exchanging at once each see only their own replies.
+// Two threads exchanging at once on different ports each see only their own replies.
 TEST_F(ChnlAtTest, ConcurrentExchangesKeepTheirLines) {
   StartModem(
       "@stty_lte1 AT+WHO -> \"first-a\" delay 5 \"first-b\" OK\n"
@@ -134,5 +140,143 @@ TEST_F(ChnlAtTest, ConcurrentExchangesKeepTheirLines) {
   EXPECT_EQ(bad0, 0);
   EXPECT_EQ(bad1, 0);
 }
+
+// One exchange on the normal or the call channel of SIM `sim`.
+int Exchange(bool tel, int sim, const char* cmd, char* resp, unsigned resp_len, int timeout) {
+  return tel ? telSendAt(sim, cmd, resp, resp_len, timeout)
+             : sendATCmd(sim, cmd, resp, resp_len, timeout);
+}
+
+// A channel of SIM 0 and the texts that name it.
+struct ChannelCase {
+  const char* name;
+  bool tel;
+  const char* port;          // as the modem names it
+  const char* channel_line;  // logged by the sender before it takes the port
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.name; }
+
+const ChannelCase kChannelCases[] = {
+    {"Normal", false, "stty_lte1", "get at channel return: /dev/stty_lte1"},
+    {"Call", true, "stty_lte2", "get tel channel return: /dev/stty_lte2"},
+};
+
+class ChnlPortTest : public ModemFixture, public testing::WithParamInterface<ChannelCase> {
+ protected:
+  // The commands the modem received on `port`, in order.
+  std::vector<std::string> CommandsOn(const std::string& port) const {
+    std::vector<std::string> commands;
+    for (const auto& r : modem_sim_received(sim_))
+      if (r.port == port) commands.push_back(r.command);
+    return commands;
+  }
+  static long ProgramMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+  }
+};
+
+// Threads exchanging on one port at once, each command answered after delays:
+// every exchange gets its own reply lines, none times out.
+TEST_P(ChnlPortTest, ThreadsOnOnePortEachGetTheirOwnReply) {
+  const ChannelCase& c = GetParam();
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 10;
+  std::string script;
+  for (int i = 0; i < kThreads; i++) {
+    std::string who = std::to_string(i);
+    script += "AT+WHO=" + who + " -> delay " + std::to_string(3 + i) + " \"who-" + who +
+              "-a\" delay 2 \"who-" + who + "-b\" OK\n";
+  }
+  StartModem(script);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; i++) {
+    threads.emplace_back([&c, &wrong, i] {
+      std::string cmd = "AT+WHO=" + std::to_string(i);
+      std::string want = "who-" + std::to_string(i) + "-awho-" + std::to_string(i) + "-b";
+      for (int round = 0; round < kRounds; round++) {
+        char resp[64];
+        int ret = Exchange(c.tel, 0, cmd.c_str(), resp, sizeof(resp), 0);
+        if (ret != static_cast<int>(want.size()) || want != resp) wrong++;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(CommandsOn(c.port).size(), static_cast<size_t>(kThreads * kRounds));
+  EXPECT_EQ(LogCount("select time out"), 0);
+}
+
+// An exchange whose reply has not come yet holds its own port only: exchanges
+// on the other ports of the SIM and of the other SIM run meanwhile; one on the
+// same port waits, longer than its own time-out, and then runs whole with it.
+TEST_P(ChnlPortTest, APendingExchangeHoldsOnlyItsOwnPort) {
+  const ChannelCase& c = GetParam();
+  // Long enough that the pending exchange outlasts every wait of this test.
+  constexpr int kPendingTimeout = 600;
+  StartModem(
+      "AT+HOLD -> silence\n"
+      "AT+QUICK -> delay 20 \"quick\" OK\n");
+  std::atomic<bool> pending_done{false}, waiting_done{false};
+  int pending_ret = 0, waiting_ret = 0;
+  char pending_resp[64] = "", waiting_resp[64] = "";
+  std::thread pending, waiting;
+  // After a failed assertion: the modem gone, both exchanges end.
+  using Self = std::remove_pointer_t<decltype(this)>;
+  struct Joined {
+    Self* test;
+    std::thread* threads[2];
+    ~Joined() {
+      if (threads[0]->joinable() || threads[1]->joinable()) test->StopModem();
+      for (std::thread* t : threads)
+        if (t->joinable()) t->join();
+    }
+  } joined{this, {&pending, &waiting}};
+  pending = std::thread([&] {
+    pending_ret =
+        Exchange(c.tel, 0, "AT+HOLD", pending_resp, sizeof(pending_resp), kPendingTimeout);
+    pending_done = true;
+  });
+  ASSERT_TRUE(modem_sim_wait_received(sim_, 1, 30000));
+  waiting = std::thread([&] {
+    waiting_ret = Exchange(c.tel, 0, "AT+QUICK", waiting_resp, sizeof(waiting_resp), 0);
+    waiting_done = true;
+  });
+  // The second exchange on the port has begun: it named its port.
+  ASSERT_TRUE(
+      harness::WaitUntil([&] { return LogCount(c.channel_line) == 2; }, harness::kPatience));
+  long waiting_since = ProgramMs();
+
+  // The same kind of channel of the other SIM, and the other kind of this SIM.
+  char resp[16];
+  EXPECT_EQ(Exchange(c.tel, 1, "AT+QUICK", resp, sizeof(resp), 0), 5);
+  EXPECT_STREQ(resp, "quick");
+  EXPECT_EQ(Exchange(!c.tel, 0, "AT+QUICK", resp, sizeof(resp), 0), 5);
+  EXPECT_STREQ(resp, "quick");
+  EXPECT_FALSE(pending_done);
+  EXPECT_EQ(CommandsOn(c.port), std::vector<std::string>{"AT+HOLD"});
+
+  // Past the default time-out of the waiting exchange, in program time.
+  while (ProgramMs() - waiting_since <= (CHNL_DEFAULT_TIMEOUT + 1) * 1000) SleepRealMs(5);
+  EXPECT_FALSE(waiting_done);
+  ASSERT_EQ(modem_sim_push(sim_, c.port, "+HOLD: 1"), 0);
+  ASSERT_EQ(modem_sim_push(sim_, c.port, "OK"), 0);
+  pending.join();
+  waiting.join();
+  EXPECT_EQ(pending_ret, 8);
+  EXPECT_STREQ(pending_resp, "+HOLD: 1");
+  EXPECT_EQ(waiting_ret, 5);
+  EXPECT_STREQ(waiting_resp, "quick");
+  EXPECT_EQ(CommandsOn(c.port), (std::vector<std::string>{"AT+HOLD", "AT+QUICK"}));
+  EXPECT_EQ(LogCount("select time out"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ChnlPortTest, testing::ValuesIn(kChannelCases),
+                         [](const testing::TestParamInfo<ChannelCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

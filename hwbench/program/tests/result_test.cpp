@@ -1,8 +1,12 @@
 // The result images on the simulated phone: the files created at start, the
-// overall byte written when a list is left, and the report lists.
+// overall byte written when a list is left, the report lists, and result files
+// that cannot be read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "testing/bench_phone.h"
 #include "testing/item_run.h"
@@ -177,6 +181,163 @@ TEST(ResultReportTest, ARetestFromTheReportWritesBothFiles) {
   ASSERT_TRUE(phone.WaitForLog("/productinfo/PCBAtest.txt pcba_phone = 1,len = 256"));
   EXPECT_EQ(static_cast<int>(phone.root.ReadFile(bench::kPhoneFile)[255]), 2);
   EXPECT_EQ(static_cast<int>(phone.root.ReadFile(bench::kBoardFile)[255]), 1);
+}
+
+// ---- Result files that cannot be read ----
+
+// Support for Lcd, Key, Sdcard and Soundtrigger. The phone's sound-trigger
+// device is missing: its test fails by itself.
+const Support kDamageSupport = {{0, 1}, {3, 1}, {14, 1}, {46, 1}};
+constexpr int kSoundtriggerId = 46;
+// Records stored earlier: Sdcard failed in both files.
+const std::string kStoredPhone =
+    ResultImage(bench::kPhoneKind, kDamageSupport, {{0, 1}, {3, 1}, {14, 2}}, 2);
+const std::string kStoredBoard =
+    ResultImage(bench::kBoardKind, {{3, 1}, {14, 1}, {46, 1}}, {{3, 1}, {14, 2}}, 2);
+
+constexpr int kFolder = -1;   // a folder stands at the file's path
+constexpr int kMissing = -2;  // the file could not be created at start
+
+// One result file, the list whose results it keeps and the report that shows it.
+struct ResultFile {
+  const char* path;
+  int kind;
+  int list_row, report_row;
+  int rows;                // of its single-test list
+  int soundtrigger_row;    // in that list
+  const char* list_shown;  // logged when the list is set up
+};
+
+const ResultFile kPhone = {bench::kPhoneFile, bench::kPhoneKind, bench::kPhoneSingle,
+                           bench::kPhoneReport, 4, 3, "PHONE_TEST_MENU: item_total = 4"};
+const ResultFile kBoard = {bench::kBoardFile, bench::kBoardKind, bench::kBoardSingle,
+                           bench::kBoardReport, 3, 2, "PCBA_TEST_MENU: item_total = 3"};
+
+struct DamagedCase {
+  const char* name;
+  bool board;         // the board file is damaged, else the phone file
+  int damage;         // kFolder, kMissing or the bytes the file holds
+  bool fail_an_item;  // the sound-trigger test is run in the damaged file's list
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedResultFileTest : public testing::TestWithParam<DamagedCase> {};
+
+// The other file's stored records are read, shown and kept; leaving the
+// damaged file's list writes a whole image there: this run's results, the
+// configured support bytes and no overall pass while a counted item failed or
+// is untested. A file that cannot be written to is left as it is.
+TEST_P(DamagedResultFileTest, TheOtherFileIsReadShownAndKept) {
+  const DamagedCase& c = GetParam();
+  const ResultFile& damaged = c.board ? kBoard : kPhone;
+  const ResultFile& healthy = c.board ? kPhone : kBoard;
+  const std::string& stored = c.board ? kStoredPhone : kStoredBoard;
+  harness::PhoneDescription description = bench::Describe(kDamageSupport);
+  description.files[healthy.path] = stored;
+  if (c.damage >= 0) {
+    description.files[damaged.path] =
+        (c.board ? kStoredBoard : kStoredPhone).substr(0, static_cast<size_t>(c.damage));
+  }
+  Phone phone(description);
+  if (c.damage == kFolder) std::filesystem::create_directory(phone.root.HostPath(damaged.path));
+  // A folder in the way of the temporary file makes the file's creation fail.
+  if (c.damage == kMissing)
+    std::filesystem::create_directory(phone.root.HostPath(std::string(damaged.path) + ".tmp"));
+  phone.Start();
+  EXPECT_TRUE(phone.WaitForLog(std::string("read_bin: mmitest ") + damaged.path +
+                               " not read, set up as a new image"));
+
+  phone.ChooseRoot(healthy.report_row);
+  ASSERT_TRUE(phone.WaitForScreen("- Test Sdcard:FAIL"));
+  const harness::JournalFrame* report = phone.LastScreenWith("- Test Sdcard:FAIL");
+  ASSERT_NE(report, nullptr);
+  EXPECT_NE(report->FindText("- Test Key:PASS"), nullptr);
+  phone.Back();
+  ASSERT_TRUE(phone.WaitForScreen("* Corvanta Factory Test "));
+
+  phone.ChooseRoot(healthy.list_row);
+  ASSERT_TRUE(phone.WaitForLog(healthy.list_shown));
+  ASSERT_TRUE(bench::LeaveList(phone));
+  EXPECT_EQ(phone.root.ReadFile(healthy.path), stored);
+  ASSERT_TRUE(phone.WaitForScreen("* Corvanta Factory Test "));
+
+  phone.ChooseRoot(damaged.list_row);
+  ASSERT_TRUE(phone.WaitForLog(damaged.list_shown));
+  Results results;
+  if (c.fail_an_item) {
+    ASSERT_TRUE(bench::RunRow(phone, damaged.soundtrigger_row, damaged.rows));
+    ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test Soundtrigger"));
+    results[kSoundtriggerId] = 2;
+  }
+  if (c.damage < 0) {
+    ASSERT_TRUE(bench::WaitForListAgain(phone));
+    phone.Back();
+    EXPECT_TRUE(phone.WaitForLog(std::string("write_bin: mmitest open ") + damaged.path +
+                                 " failed."));
+    EXPECT_EQ(std::filesystem::is_directory(phone.root.HostPath(damaged.path)),
+              c.damage == kFolder);
+    EXPECT_EQ(phone.root.Exists(damaged.path), c.damage == kFolder);
+  } else {
+    ASSERT_TRUE(bench::LeaveList(phone));
+    Support supported = kDamageSupport;
+    if (c.board) supported.erase(0);  // the display test is no board item
+    EXPECT_EQ(phone.root.ReadFile(damaged.path),
+              ResultImage(damaged.kind, supported, results, c.fail_an_item ? 2 : 0));
+  }
+  EXPECT_EQ(phone.root.ReadFile(healthy.path), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedResultFileTest,
+    testing::Values(DamagedCase{"PhoneFolder", false, kFolder, true},
+                    DamagedCase{"PhoneMissing", false, kMissing, true},
+                    DamagedCase{"PhoneEmpty", false, 0, false},
+                    DamagedCase{"PhoneShort", false, 100, true},
+                    DamagedCase{"PhoneOneByteShort", false, 255, false},
+                    DamagedCase{"BoardEmpty", true, 0, true},
+                    DamagedCase{"BoardShort", true, 100, false},
+                    DamagedCase{"BoardOneByteShort", true, 255, true}),
+    [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+// Result files that can be read but not written to: the reports show what
+// they hold, and the writes leave them as they are.
+TEST(ResultFilesTest, ReadOnlyFilesAreReadAndLeftAsTheyAre) {
+  harness::PhoneDescription description = bench::Describe(kDamageSupport);
+  description.files[bench::kPhoneFile] = kStoredPhone;
+  description.files[bench::kBoardFile] = kStoredBoard;
+  Phone phone(description);
+  const std::string folder = phone.root.HostPath("/productinfo");
+  const std::string files[] = {phone.root.HostPath(bench::kPhoneFile),
+                               phone.root.HostPath(bench::kBoardFile)};
+  for (const std::string& file : files) chmod(file.c_str(), 0444);
+  chmod(folder.c_str(), 0555);
+  bool writable = access(files[0].c_str(), W_OK) == 0;
+  if (!writable) {
+    phone.Start();
+    phone.ChooseRoot(bench::kPhoneReport);
+    EXPECT_TRUE(phone.WaitForScreen("- Test Sdcard:FAIL"));
+    const harness::JournalFrame* report = phone.LastScreenWith("- Test Sdcard:FAIL");
+    ASSERT_NE(report, nullptr);
+    EXPECT_NE(report->FindText("- Test Lcd:PASS"), nullptr);
+    EXPECT_NE(report->FindText("- Test Key:PASS"), nullptr);
+    phone.Back();
+    EXPECT_TRUE(phone.WaitForScreen("* Corvanta Factory Test "));
+    phone.ChooseRoot(bench::kPhoneSingle);
+    EXPECT_TRUE(phone.WaitForLog(kPhone.list_shown));
+    EXPECT_TRUE(bench::WaitForListAgain(phone));
+    phone.Back();
+    EXPECT_TRUE(phone.WaitForLog(std::string("write_bin: mmitest open ") + bench::kPhoneFile +
+                                 " failed."));
+    EXPECT_EQ(phone.root.ReadFile(bench::kPhoneFile), kStoredPhone);
+    EXPECT_EQ(phone.root.ReadFile(bench::kBoardFile), kStoredBoard);
+    EXPECT_EQ(phone.CountLog("set up as a new image"), 0);
+    phone.program.reset();
+  }
+  // The root is removed after the test.
+  chmod(folder.c_str(), 0755);
+  for (const std::string& file : files) chmod(file.c_str(), 0644);
+  if (writable) GTEST_SKIP() << "mode bits do not make files read-only for this user (root)";
 }
 
 }  // namespace

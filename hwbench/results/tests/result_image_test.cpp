@@ -1,8 +1,12 @@
 // The in-memory result images: which bytes save_result may change, the
-// support lookup past the table, and read_bin with files short or whole.
+// support lookup past the table, and read_bin with files whole, short or
+// unreadable.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
 #include <string>
 
 #include "config/parse_config.h"
@@ -18,6 +22,11 @@ class ResultImageTest : public LayerTest {
     memset(pcba_result_image, 0, RESULT_IMAGE_SIZE);
     memset(phone_result_image, 0, RESULT_IMAGE_SIZE);
     pcba_phone = 0;
+    pcba_image_ready = phone_image_ready = false;
+  }
+  void TearDown() override {
+    memset(case_support, 0, sizeof case_support);
+    LayerTest::TearDown();
   }
 };
 
@@ -69,6 +78,7 @@ TEST_F(ResultImageTest, ReadBinTakesOnlyWholeImages) {
   root().WriteFile(PHONE_RESULT_FILE, whole);
   root().WriteFile(PCBA_RESULT_FILE, std::string(200, '\x02'));
   pcba_result_image[7] = 9;
+  pcba_image_ready = true;  // loaded before
   read_bin();
   EXPECT_EQ(std::string(reinterpret_cast<char*>(phone_result_image), RESULT_IMAGE_SIZE), whole);
   EXPECT_EQ(pcba_result_image[7], 9);  // the short file left it
@@ -77,6 +87,130 @@ TEST_F(ResultImageTest, ReadBinTakesOnlyWholeImages) {
   // The lock is free again on every path.
   EXPECT_EQ(pthread_mutex_trylock(&result_image_lock), 0);
   pthread_mutex_unlock(&result_image_lock);
+}
+
+// A 256-byte image {kind, n, supported, result} with its overall byte.
+std::string Image(int kind, const std::map<int, int>& supported,
+                  const std::map<int, int>& results = {}, int overall = 0) {
+  std::string image(RESULT_IMAGE_SIZE, '\0');
+  for (int n = 0; n < RESULT_RECORDS; ++n) {
+    image[RECORD_SIZE * n + RECORD_KIND] = static_cast<char>(kind);
+    image[RECORD_SIZE * n + RECORD_ID] = static_cast<char>(n);
+    auto s = supported.find(n);
+    image[RECORD_SIZE * n + RECORD_SUPPORTED] =
+        static_cast<char>(s == supported.end() ? 0 : s->second);
+    auto r = results.find(n);
+    image[RECORD_SIZE * n + RECORD_RESULT] = static_cast<char>(r == results.end() ? 0 : r->second);
+  }
+  image[RESULT_OVERALL_BYTE] = static_cast<char>(overall);
+  return image;
+}
+
+std::string Bytes(const uint8_t* image) {
+  return std::string(reinterpret_cast<const char*>(image), RESULT_IMAGE_SIZE);
+}
+
+// Support of Lcd, Key, Sdcard and Soundtrigger; what the files stored earlier.
+const std::map<int, int> kSupport = {{0, 1}, {3, 1}, {14, 1}, {46, 1}};
+const std::string kStoredPhone =
+    Image(RESULT_KIND_PHONE, kSupport, {{0, 1}, {3, 1}, {14, 2}}, RESULT_FAIL);
+const std::string kStoredBoard = Image(RESULT_KIND_PCBA, {{3, 1}, {14, 1}}, {{14, 2}}, RESULT_FAIL);
+// The images of new files: the board's record 0 is not supported.
+const std::string kNewPhone = Image(RESULT_KIND_PHONE, kSupport);
+const std::string kNewBoard = Image(RESULT_KIND_PCBA, {{3, 1}, {14, 1}, {46, 1}});
+
+constexpr int kMissing = -1;
+constexpr int kFolder = -2;
+
+struct DamagedCase {
+  const char* name;
+  bool board;           // the board file is damaged, else the phone file
+  int damage;           // kMissing, kFolder or the bytes the file holds
+  const char* failure;  // the failure logged
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedFileTest : public ResultImageTest, public testing::WithParamInterface<DamagedCase> {
+ protected:
+  void SetUp() override {
+    ResultImageTest::SetUp();
+    for (const auto& s : kSupport)
+      case_support[s.first] = {static_cast<uint8_t>(s.first), static_cast<uint8_t>(s.second)};
+    const DamagedCase& c = GetParam();
+    const char* damaged = c.board ? PCBA_RESULT_FILE : PHONE_RESULT_FILE;
+    root().WriteFile(c.board ? PHONE_RESULT_FILE : PCBA_RESULT_FILE,
+                     c.board ? kStoredPhone : kStoredBoard);
+    if (c.damage == kFolder) {
+      std::filesystem::create_directories(root().HostPath(damaged));
+    } else if (c.damage >= 0) {
+      std::string stored = c.board ? kStoredBoard : kStoredPhone;
+      root().WriteFile(damaged, stored.substr(0, static_cast<size_t>(c.damage)));
+    }
+  }
+  int LogCount(const std::string& text) const {
+    std::string log = root().LogText();
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) n++;
+    return n;
+  }
+};
+
+// The file that reads is loaded whatever the other does; the image of the one
+// that does not is set up as a new file's, once: this run's results in it stay
+// through later reads that fail too.
+TEST_P(DamagedFileTest, TheOtherFileIsReadAndTheDamagedImageIsSetUpNew) {
+  const DamagedCase& c = GetParam();
+  const char* damaged = c.board ? PCBA_RESULT_FILE : PHONE_RESULT_FILE;
+  uint8_t* damaged_image = c.board ? pcba_result_image : phone_result_image;
+  const std::string set_up =
+      std::string("read_bin: mmitest ") + damaged + " not read, set up as a new image";
+  read_bin();
+  EXPECT_EQ(Bytes(c.board ? phone_result_image : pcba_result_image),
+            c.board ? kStoredPhone : kStoredBoard);
+  EXPECT_EQ(Bytes(damaged_image), c.board ? kNewBoard : kNewPhone);
+  EXPECT_TRUE(pcba_image_ready && phone_image_ready);
+  EXPECT_EQ(LogCount(std::string("read_bin: ") + c.failure + damaged), 1);
+  EXPECT_EQ(LogCount(set_up), 1);
+  EXPECT_EQ(LogCount("set up as a new image"), 1);
+
+  pcba_phone = c.board ? 1 : 0;
+  save_result(46, RESULT_FAIL);
+  read_bin();
+  EXPECT_EQ(damaged_image[46 * RECORD_SIZE + RECORD_RESULT], RESULT_FAIL);
+  EXPECT_EQ(LogCount(set_up), 1);
+  EXPECT_EQ(pthread_mutex_trylock(&result_image_lock), 0);
+  pthread_mutex_unlock(&result_image_lock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTest,
+    testing::Values(DamagedCase{"PhoneMissing", false, kMissing, "mmitest open "},
+                    DamagedCase{"PhoneFolder", false, kFolder, "read "},
+                    DamagedCase{"PhoneEmpty", false, 0, "read "},
+                    DamagedCase{"PhoneShort", false, 100, "read "},
+                    DamagedCase{"PhoneOneByteShort", false, 255, "read "},
+                    DamagedCase{"BoardMissing", true, kMissing, "mmitest open "},
+                    DamagedCase{"BoardEmpty", true, 0, "read "},
+                    DamagedCase{"BoardShort", true, 100, "read "},
+                    DamagedCase{"BoardOneByteShort", true, 255, "read "}),
+    [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+// An image read whole once keeps this run's results when its file is later
+// damaged or gone.
+TEST_F(ResultImageTest, ALoadedImageStaysWhenItsFileCannotBeReadLater) {
+  root().WriteFile(PHONE_RESULT_FILE, kStoredPhone);
+  root().WriteFile(PCBA_RESULT_FILE, kStoredBoard);
+  read_bin();
+  save_result(3, RESULT_FAIL);
+  std::string phone = Bytes(phone_result_image);
+  root().WriteFile(PHONE_RESULT_FILE, kStoredPhone.substr(0, 100));
+  std::filesystem::remove(root().HostPath(PCBA_RESULT_FILE));
+  read_bin();
+  EXPECT_EQ(Bytes(phone_result_image), phone);
+  EXPECT_EQ(phone_result_image[3 * RECORD_SIZE + RECORD_RESULT], RESULT_FAIL);
+  EXPECT_EQ(Bytes(pcba_result_image), kStoredBoard);
+  EXPECT_EQ(root().LogText().find("set up as a new image"), std::string::npos);
 }
 
 }  // namespace
