@@ -118,7 +118,11 @@ int gr_init(void) {
   if (gr_draw == nullptr) {
     gr_backend = open_fbdev();
     gr_draw = gr_backend->init(gr_backend);
-    if (gr_draw == nullptr) return -1;
+  }
+  if (gr_draw == nullptr) {
+    // No screen: no back-end either, so that nothing flips or blanks one.
+    gr_backend = nullptr;
+    return -1;
   }
   gr_width = gr_draw->width;
   gr_height = gr_draw->height;

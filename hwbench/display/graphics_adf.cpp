@@ -4,6 +4,7 @@
 // which each flip rotates into the scan-out buffer.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -57,8 +58,20 @@ int adf_surface_init(adf_pdata* pdata, drm_mode_modeinfo* mode, adf_surface_pdat
   surf->base.height = mode->vdisplay;
   surf->base.row_bytes = static_cast<int>(surf->pitch);
   surf->base.pixel_bytes = pdata->format == DRM_FORMAT_RGB565 ? 2 : 4;
+  // The buffer is pitch x height bytes: a pitch shorter than a row of pixels
+  // would have the last row drawn past its end (and past the rotation block),
+  // and so would a size that does not fit in size_t (a 32-bit phone).
+  uint64_t row_pixel_bytes = uint64_t{mode->hdisplay} * surf->base.pixel_bytes;
+  uint64_t buffer_bytes = uint64_t{surf->pitch} * mode->vdisplay;
+  if (surf->pitch < row_pixel_bytes || buffer_bytes != static_cast<size_t>(buffer_bytes)) {
+    fprintf(stderr, "adf buffer of pitch %u cannot hold a screen of %u x %u pixels\n",
+            surf->pitch, mode->hdisplay, mode->vdisplay);
+    close(surf->fd);
+    memset(surf, 0, sizeof *surf);
+    return -EINVAL;
+  }
   surf->rotation = surf->base;
-  size_t size = static_cast<size_t>(surf->pitch) * mode->vdisplay;
+  size_t size = static_cast<size_t>(buffer_bytes);
   surf->rotation.data = static_cast<unsigned char*>(calloc(1, size));
   void* mapped = surf->rotation.data == nullptr
                      ? MAP_FAILED

@@ -1,9 +1,11 @@
 // The framebuffer back-end over /dev/graphics/fb0: double buffering by panning
 // when the memory holds two screens, otherwise one in-memory surface of the
 // screen's shape copied to the screen at each flip. The program draws in the
-// screen's own pixel format (4 bytes, or RGB 565 on a 16-bit screen).
+// screen's own pixel format (4 bytes, or RGB 565 on a 16-bit screen). Memory
+// that does not hold one screen is refused like memory that cannot be mapped.
 #include <fcntl.h>
 #include <linux/fb.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +33,16 @@ struct fbdev_state {
 };
 
 fbdev_state* fbdev_of(gr_backend_ops* ops) { return reinterpret_cast<fbdev_state*>(ops); }
+
+// Whether the memory holds one screen: yres lines, each long enough for a row of
+// pixels. A flip copies a whole screen into it and drawing reaches its last
+// pixel, so smaller memory would be written past its end. The products are
+// taken in 64 bits, which the 32-bit fields cannot overflow.
+bool fbdev_holds_screen(const fb_fix_screeninfo& fi, const fb_var_screeninfo& vi) {
+  uint64_t row_pixel_bytes = uint64_t{vi.xres} * (vi.bits_per_pixel / 8);
+  uint64_t screen_bytes = uint64_t{vi.yres} * fi.line_length;
+  return row_pixel_bytes <= fi.line_length && screen_bytes <= fi.smem_len;
+}
 
 void fbdev_blank(gr_backend_ops* ops, bool blank) {
   fbdev_state* fb = fbdev_of(ops);
@@ -113,6 +125,12 @@ GRSurface* fbdev_init(gr_backend_ops* ops) {
          "  vi.blue.offset  = %3d   .length = %3d\n",
          fb->vi.bits_per_pixel, fb->vi.red.offset, fb->vi.red.length, fb->vi.green.offset,
          fb->vi.green.length, fb->vi.blue.offset, fb->vi.blue.length);
+  if (!fbdev_holds_screen(fi, fb->vi)) {
+    fprintf(stderr, "fb0 memory of %u bytes holds less than one screen (%u rows of %u bytes)\n",
+            fi.smem_len, fb->vi.yres, fi.line_length);
+    fbdev_exit(ops);
+    return nullptr;
+  }
   void* bits = mmap(nullptr, fi.smem_len, PROT_READ | PROT_WRITE, MAP_SHARED, fb->fd, 0);
   if (bits == MAP_FAILED) {
     perror("failed to mmap framebuffer");
@@ -131,7 +149,7 @@ GRSurface* fbdev_init(gr_backend_ops* ops) {
   screen.data = fb->memory;
   fb->framebuffer[0] = screen;
   size_t screen_size = static_cast<size_t>(screen.height) * screen.row_bytes;
-  fb->double_buffered = screen_size * 2 <= fb->memory_size;
+  fb->double_buffered = uint64_t{screen_size} * 2 <= fb->memory_size;
   if (fb->double_buffered) {
     fb->framebuffer[1] = screen;
     fb->framebuffer[1].data = fb->memory + screen_size;

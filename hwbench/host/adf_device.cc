@@ -172,7 +172,9 @@ class AdfNode : public OpenNode {
       errno = ENOMEM;
       return -1;
     }
-    __u32 pitch = (request->w * bytes + kPitchAlignment - 1) / kPitchAlignment * kPitchAlignment;
+    __u32 aligned = (request->w * bytes + kPitchAlignment - 1) / kPitchAlignment * kPitchAlignment;
+    // A faulty device may report a pitch shorter than a row: its buffer is that small.
+    __u32 pitch = static_cast<__u32>(config.GetInt(key + "pitch", aligned));
     int fd = memfd_create("adf-buffer", MFD_CLOEXEC);
     if (fd < 0) return -1;
     if (ftruncate(fd, static_cast<off_t>(pitch) * request->h) != 0) {

@@ -6,6 +6,7 @@
 //   adf.D.interface_flags [1 = primary]   adf.D.formats [RX24] (four-character codes)
 //   adf.D.attached [0: 1 = the engine is attached already]
 //   adf.D.max_buffers [2]: further buffer allocations fail with ENOMEM
+//   adf.D.pitch [the row's bytes, aligned]: the pitch of its buffers (pitch x height bytes)
 // The mode is display.width x display.height.
 #pragma once
 

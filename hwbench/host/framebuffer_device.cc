@@ -59,6 +59,8 @@ class FramebufferNode : public OpenNode {
 
   void ShowScreenAt(int yoffset) {
     yoffset_ = yoffset;
+    // Memory too small for the screen (a faulty device) shows nothing.
+    if (static_cast<size_t>(yoffset + height_) * line_length_ > memory_->size) return;
     Scanout scanout;
     scanout.data = memory_->data + static_cast<size_t>(yoffset) * line_length_;
     scanout.width = width_;
@@ -124,12 +126,18 @@ int OpenFramebufferDevice(std::string_view, const std::string& host_path, int fl
   if (fd < 0) return -1;
   auto memory = std::make_shared<FramebufferMemory>();
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) {
-    memory->size = static_cast<size_t>(st.st_size);
+  if (fstat(fd, &st) != 0) {
+    __real_close(fd);
+    errno = ENODEV;
+    return -1;
+  }
+  // A file of 0 bytes is a device without memory: it opens and reports none.
+  memory->size = static_cast<size_t>(st.st_size);
+  if (memory->size > 0) {
     void* data = __real_mmap(nullptr, memory->size, PROT_READ, MAP_SHARED, fd, 0);
     memory->data = data == MAP_FAILED ? nullptr : static_cast<uint8_t*>(data);
   }
-  if (memory->data == nullptr) {
+  if (memory->size > 0 && memory->data == nullptr) {
     __real_close(fd);
     errno = ENODEV;
     return -1;

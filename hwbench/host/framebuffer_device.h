@@ -3,7 +3,9 @@
 // for real by the program. The device answers the screen-information requests
 // from phone.conf (display.width, display.height, fb.bits_per_pixel 32 or 16,
 // fb.line_length, by default the row's pixels), pans to the y offset the program asks for, and shows the
-// panned-to screen on the panel; blanking blanks the panel.
+// panned-to screen on the panel; blanking blanks the panel. A file smaller than
+// one screen (0 bytes too) is a faulty device: it opens and reports that much
+// memory, and the panel shows none of it.
 #pragma once
 
 #include <sys/types.h>

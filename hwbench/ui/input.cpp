@@ -1,7 +1,9 @@
 // The input thread: keys, trackball and touches into the key queue.
 #include "ui/input.h"
 
+#include <limits.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -134,29 +136,42 @@ void probe_device(touch_device* dev) {
 }
 
 const virtual_key* key_at(const touch_device* dev, int x, int y) {
+  // Distances in 64 bits: a position far off the screen must not wrap onto a key.
   for (int i = 0; i < dev->key_count; i++) {
     const virtual_key* key = &dev->keys[i];
-    if (abs(x - key->centre_x) < key->width / 2 && abs(y - key->centre_y) < key->height / 2) {
+    if (llabs(int64_t{x} - key->centre_x) < key->width / 2 &&
+        llabs(int64_t{y} - key->centre_y) < key->height / 2) {
       return key;
     }
   }
   return nullptr;
 }
 
+// An axis value in screen pixels. In 64 bits, so that a value beyond the axis
+// lands beyond the screen instead of wrapping onto it; not held at the edge,
+// where the buttons are. What does not fit an int stays as far out as an int goes.
+int touch_scale(int value, int pixels, int axis_min, int axis_max) {
+  int64_t scaled = int64_t{value} * pixels / (int64_t{axis_max} - axis_min);
+  if (scaled > INT_MAX) return INT_MAX;
+  if (scaled < INT_MIN) return INT_MIN;
+  return static_cast<int>(scaled);
+}
+
 void touch_position(touch_device* dev, const input_event* ev) {
-  // With tracking ids only the first finger moves the position; without them
-  // only the first contact of each frame.
+  // With tracking ids only the first finger of a touch moves the position (and
+  // no finger while no touch goes on); without them only the first contact of
+  // each frame.
   bool is_x = ev->code == ABS_MT_POSITION_X;
   if (dev->tracking) {
-    if (dev->first_slot >= 0 && dev->slot != dev->first_slot) return;
+    if (dev->first_slot < 0 || dev->slot != dev->first_slot) return;
   } else if (is_x ? dev->x_seen : dev->y_seen) {
     return;
   }
   if (is_x) {
-    dev->x = ev->value * gr_fb_width() / (dev->x_max - dev->x_min);
+    dev->x = touch_scale(ev->value, gr_fb_width(), dev->x_min, dev->x_max);
     dev->x_seen = true;
   } else {
-    dev->y = ev->value * gr_fb_height() / (dev->y_max - dev->y_min);
+    dev->y = touch_scale(ev->value, gr_fb_height(), dev->y_min, dev->y_max);
     dev->y_seen = true;
   }
   dev->touching = true;
@@ -173,6 +188,8 @@ void touch_report(touch_device* dev, input_event* ev) {
   if (!ended) return;
   dev->touching = dev->started = dev->released = false;
   dev->contacts = 0;
+  // The next touch chooses its own first slot.
+  dev->first_slot = -1;
   const virtual_key* key = key_at(dev, dev->x, dev->y);
   if (key != nullptr) {
     ev->type = EV_KEY;
@@ -222,16 +239,19 @@ void touch_handle_input(int fd, struct input_event* ev) {
     switch (ev->code) {
       case ABS_MT_TRACKING_ID:
         dev->tracking = true;
-        dev->touching = true;
         dev->contacts += ev->value >= 0 ? 1 : -1;
         dev->tracking_id = ev->value;
-        if (ev->value < 0 && (dev->first_slot < 0 || dev->slot == dev->first_slot)) {
-          dev->released = true;
-        }
+        // The first contact of a touch chooses its first slot: the slot it came
+        // in, which a slot event names before it unless the slot is the current
+        // one. A finger still down from a touch that ended is no new contact:
+        // its moves and its lifting belong to no touch.
+        if (ev->value >= 0 && dev->first_slot < 0) dev->first_slot = dev->slot;
+        if (dev->first_slot < 0) break;
+        dev->touching = true;
+        if (ev->value < 0 && dev->slot == dev->first_slot) dev->released = true;
         break;
       case ABS_MT_SLOT:
         dev->slot = ev->value;
-        if (dev->first_slot < 0) dev->first_slot = ev->value;
         break;
       case ABS_MT_POSITION_X:
       case ABS_MT_POSITION_Y:

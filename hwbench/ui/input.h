@@ -29,7 +29,7 @@ struct touch_device {
   int start_x, start_y;  // where the touch began
   bool x_seen, y_seen;   // a position came in this frame
   int slot;
-  int first_slot;  // -1 until a slot event came
+  int first_slot;  // the slot of the touch's first contact; -1 while no touch goes on
   int tracking_id;
   int contacts;
   bool tracking;   // reports tracking ids

@@ -47,23 +47,31 @@ const double kItemUnits = 2.2;
 const double kTitleUnits = 3.3;
 const int kButtonsPerShortSide = 4;
 const double kButtonAspect = 0.8;
+// A screen too small for a font unit, or no screen at all, still gets a unit
+// of one pixel and a page of one menu row and one text row: nothing divides by
+// a size of 0, and the menus still move and select by keys.
+const int kMinTextSize = 1;
+const int kMinRowsPerPage = 1;
 // Longer text is not drawn past this many bytes.
 const int kTextMax = 255;
 const int kPageMarkMax = 9;
 
 void set_rgb(const rgb& c) { gr_color(c.r, c.g, c.b, 255); }
 
+int max_int(int a, int b) { return a > b ? a : b; }
+
 // Sets the geometry of a width x height screen.
 void ui_set_geometry(int width, int height) {
   int short_side = width < height ? width : height;
-  text_size = short_side / kUnitsPerShortSide;
+  text_size = max_int(short_side / kUnitsPerShortSide, kMinTextSize);
   row_height = static_cast<int>(text_size * kRowUnits);
   item_height = static_cast<int>(text_size * kItemUnits);
   title_height = static_cast<int>(text_size * kTitleUnits);
   button_width = short_side / kButtonsPerShortSide;
   button_height = static_cast<int>(button_width * kButtonAspect);
-  max_items = (height - button_height - title_height) / item_height;
-  max_rows = (height - button_height - title_height) / row_height;
+  int rows_room = height - button_height - title_height;
+  max_items = max_int(rows_room / item_height, kMinRowsPerPage);
+  max_rows = max_int(rows_room / row_height, kMinRowsPerPage);
 }
 
 // Baseline of text row `row`; row 2 is the first under the title.
@@ -86,7 +94,9 @@ void draw_button(int x1, const rgb& colour, const char* label) {
 
 void ui_init(void) {
   FACTORY_LOGD("%s: mmitest ui_init!!\n");
-  gr_init();
+  // Without a screen the program runs on: drawing does nothing and keys still
+  // drive the menus.
+  if (gr_init() != 0) FACTORY_LOGD("%s: mmitest no display, nothing can be shown\n");
   ev_init();
   FACTORY_LOGD("%s: mmitest lcd_size=%d*%d\n", gr_fb_width(), gr_fb_height());
   ui_set_geometry(gr_fb_width(), gr_fb_height());

@@ -84,4 +84,27 @@ TEST_F(GraphicsAdfTest, NoUsableAdfDeviceFallsBackToTheFramebuffer) {
   EXPECT_EQ(Frame(2).Pixel(12, 4), (Rgb{0, 0, 255}));
 }
 
+// A device whose buffers are shorter than the screen's rows (pitch x height
+// bytes) is refused before anything is drawn past their end: the framebuffer
+// takes over, or, without one, there is no screen.
+TEST_F(GraphicsAdfTest, BuffersShorterThanTheScreenAreRefused) {
+  const char kRefusal[] = "adf buffer of pitch 1856 cannot hold a screen of 480 x 854 pixels";
+  for (auto display : {harness::DisplayKind::kBoth, harness::DisplayKind::kAdf}) {
+    bool framebuffer = display == harness::DisplayKind::kBoth;
+    SCOPED_TRACE(framebuffer ? "with fb0" : "ADF only");
+    harness::PhoneDescription phone = AdfPhone({"adf.0.pitch = 1856"});  // a row is 1920 bytes
+    phone.display = display;
+    StartPhone(phone);
+    EXPECT_EQ(RunOnPhone(DrawTwoFrames), framebuffer ? 0 : 1);
+    EXPECT_NE(Stderr().find(kRefusal), std::string::npos) << Stderr();
+    EXPECT_NE(Stderr().find("allocating surface 0 failed: Invalid argument"), std::string::npos);
+    if (framebuffer) {
+      EXPECT_NE(Stdout().find("framebuffer: "), std::string::npos);
+      EXPECT_EQ(Frame(2).Pixel(12, 4), (Rgb{0, 0, 255}));
+    } else {
+      EXPECT_TRUE(Journal().empty());
+    }
+  }
+}
+
 }  // namespace

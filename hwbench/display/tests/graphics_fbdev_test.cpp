@@ -2,6 +2,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "display/gr_text.h"
 #include "display/graphics.h"
 #include "testing/program_fixture.h"
@@ -130,6 +132,64 @@ TEST_F(GraphicsFbdevTest, A16BitScreenShowsWhatA32BitScreenShows) {
       for (int x = 0; x < 200; x++) coloured += images[0].Pixel(x, y) != Rgb{33, 16, 28};
     }
     EXPECT_GT(coloured, 10000);  // the drawing did show
+  }
+}
+
+// Memory that does not hold one screen is never mapped: drawing and flipping into
+// it would write past its end. Memory for one screen but not two is drawn
+// single-buffered.
+TEST_F(GraphicsFbdevTest, MemoryThatDoesNotHoldAScreenIsRefused) {
+  constexpr int kWidth = 480, kHeight = 854, kLine = kWidth * 4;
+  constexpr size_t kScreen = size_t{kLine} * kHeight;
+  const struct {
+    const char* what;
+    size_t bytes;
+    int line_length;  // what the device reports
+    const char* refusal;  // on standard error; null: the screen comes up
+  } cases[] = {
+      {"no memory", 0, kLine, "fb0 memory of 0 bytes holds less than one screen (854 rows of 1920 bytes)"},
+      {"half a screen", kScreen / 2, kLine,
+       "fb0 memory of 819840 bytes holds less than one screen (854 rows of 1920 bytes)"},
+      {"a byte short", kScreen - 1, kLine,
+       "fb0 memory of 1639679 bytes holds less than one screen (854 rows of 1920 bytes)"},
+      {"lines shorter than a row of pixels", kScreen, kLine - 4,
+       "fb0 memory of 1639680 bytes holds less than one screen (854 rows of 1916 bytes)"},
+      {"one and a half screens", kScreen * 3 / 2, kLine, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::PhoneDescription phone;
+    phone.width = kWidth;
+    phone.height = kHeight;
+    phone.config_lines.push_back("fb.line_length = " + std::to_string(c.line_length));
+    StartPhone(phone);
+    std::filesystem::resize_file(root().HostPath("/dev/graphics/fb0"), c.bytes);
+    ASSERT_EQ(RunOnPhone([] {
+                RecordFact("init", gr_init());
+                RecordFact("screen", std::to_string(gr_draw_get() != nullptr) + " " +
+                                         std::to_string(gr_backend_get() != nullptr) + " " +
+                                         std::to_string(gr_fb_width()) + "x" +
+                                         std::to_string(gr_fb_height()));
+                // Without a screen every call draws nothing.
+                gr_color(255, 0, 0, 255);
+                gr_clear();
+                gr_fill(0, 0, 8, 8);
+                gr_draw_point(0, kHeight - 1);
+                gr_text(0, 40, "Text");
+                gr_flip();
+                return 0;
+              }),
+              0);
+    EXPECT_EQ(Fact("init"), c.refusal ? "-1" : "0");
+    EXPECT_EQ(Fact("screen"), c.refusal ? "0 0 0x0" : "1 1 480x854");
+    if (c.refusal != nullptr) {
+      EXPECT_NE(Stderr().find(c.refusal), std::string::npos) << Stderr();
+      EXPECT_EQ(Stdout().find("framebuffer: "), std::string::npos);
+      EXPECT_TRUE(Journal().empty());
+      EXPECT_EQ(root().ReadFile("/dev/graphics/fb0"), std::string(c.bytes, '\0'));
+    } else {
+      EXPECT_EQ(Frame(1).Pixel(4, 4), (Rgb{255, 0, 0}));
+    }
   }
 }
 

@@ -98,4 +98,20 @@ TEST_F(AdfDeviceTest, PostedBuffersReachThePanelAndAllocationsAreLimited) {
   close(intf);
 }
 
+TEST_F(AdfDeviceTest, APitchKnobGivesBuffersOfThatPitchWhichCannotBePostedShort) {
+  root().AddConfigLine("adf.0.pitch = 16");  // a row of 6 pixels is 24 bytes
+  int intf = open("/dev/adf-interface0.0", O_RDWR);
+  ASSERT_GE(intf, 0);
+  adf_simple_buffer_alloc buffer = {6, 2, DRM_FORMAT_RGBX8888, -1, 0, 0};
+  ASSERT_EQ(ioctl(intf, ADF_SIMPLE_BUFFER_ALLOC, &buffer), 0);
+  EXPECT_EQ(buffer.pitch, 16u);
+  EXPECT_EQ(lseek(buffer.fd, 0, SEEK_END), 32);
+  adf_simple_post_config post{};
+  post.buf = {0, 6, 2, DRM_FORMAT_RGBX8888, {buffer.fd}, {0}, {buffer.pitch}, 1, -1};
+  EXPECT_EQ(ioctl(intf, ADF_SIMPLE_POST_CONFIG, &post), -1);
+  EXPECT_EQ(errno, EINVAL);
+  close(buffer.fd);
+  close(intf);
+}
+
 }  // namespace

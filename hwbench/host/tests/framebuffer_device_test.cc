@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "layer_fixture.h"
 #include "panel.h"
@@ -29,7 +30,7 @@ TEST_F(FramebufferDeviceTest, AnswersTheScreenQueriesFromTheConfiguration) {
   const struct {
     int bpp, screens;
     unsigned line_length, red_offset;
-  } cases[] = {{32, 2, 32, 0}, {32, 1, 32, 0}, {16, 2, 16, 11}};
+  } cases[] = {{32, 2, 32, 0}, {32, 1, 32, 0}, {16, 2, 16, 11}, {32, 0, 32, 0}};
   for (const auto& c : cases) {
     UsePhone(c.bpp, c.screens);
     int fd = open("/dev/graphics/fb0", O_RDWR);
@@ -93,6 +94,34 @@ TEST_F(FramebufferDeviceTest, A16BitPanelShowsRgb565Pixels) {
   EXPECT_EQ(image.Pixel(2, 0), (std::vector<int>{0, 255, 0}));
   munmap(memory, 64);
   close(fd);
+}
+
+TEST_F(FramebufferDeviceTest, MemoryForLessThanAScreenIsNeverShown) {
+  for (size_t bytes : {size_t{0}, size_t{2 * 32}}) {  // no memory; two of the four rows
+    SCOPED_TRACE(bytes);
+    UsePhone(32, 1);
+    std::filesystem::resize_file(root().HostPath("/dev/graphics/fb0"), bytes);
+    // What the panel showed before stays: the device never shows past its memory.
+    static const uint8_t before[4] = {9, 8, 7, 0};
+    host::SetPanelBlanked(false);
+    host::Scanout shown;
+    shown.data = before;
+    shown.width = shown.height = 1;
+    shown.stride = 4;
+    host::ShowScanout(shown);
+    int fd = open("/dev/graphics/fb0", O_RDWR);
+    ASSERT_GE(fd, 0);
+    fb_var_screeninfo var{};
+    var.yres_virtual = 4;
+    var.bits_per_pixel = 32;
+    EXPECT_EQ(ioctl(fd, FBIOPUT_VSCREENINFO, &var), -1);
+    EXPECT_EQ(errno, EINVAL);
+    host::RgbImage image;
+    ASSERT_TRUE(host::CapturePanel(&image));
+    EXPECT_EQ(image.width, 1);
+    EXPECT_EQ(image.Pixel(0, 0), (std::vector<int>{9, 8, 7}));
+    close(fd);
+  }
 }
 
 }  // namespace

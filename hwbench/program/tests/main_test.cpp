@@ -1,5 +1,7 @@
 // Program start on the simulated phone: the start-up order, the wait for the
-// modem on "control_modem", and the modem feedback ports.
+// modem on "control_modem", the modem feedback ports, and start-up without a
+// display that can show anything.
+#include <linux/input.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/bench_phone.h"
+#include "testing/item_run.h"
 
 namespace {
 
@@ -160,5 +164,85 @@ INSTANTIATE_TEST_SUITE_P(
                     CmdlineCase{"LongerValue", "console=ttyS1 modem=shutdownx", false},
                     CmdlineCase{"NoModemWord", "console=ttyS1", false}),
     [](const testing::TestParamInfo<CmdlineCase>& info) { return info.param.name; });
+
+// Display set-ups with which nothing can be shown, as on a board tested before
+// its panel is fitted: start-up goes on, and the operator's keys drive the menus
+// (a page of one row) and the items all the same.
+struct NoDisplayCase {
+  const char* name;
+  harness::DisplayKind display;
+  long framebuffer_bytes;  // the size of fb0's memory; -1: two screens
+  const char* config_line;
+  const char* setup_error;  // what the display set-up wrote to standard error
+};
+
+class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
+
+constexpr int kKeypad = 0;
+constexpr int kLcdCase = 0;
+constexpr long kScreenBytes = 720L * 4 * 1440;
+// Presses of back, each waited for this long, until the list is left.
+constexpr int kBackTries = 60;
+constexpr harness::milliseconds kBackWait(500);
+
+TEST_P(NoDisplayTest, StartUpGoesOnAndKeysRunTheMenusAndItems) {
+  const NoDisplayCase& c = GetParam();
+  harness::PhoneDescription description = bench::Describe({{kLcdCase, 1}});
+  description.display = c.display;
+  if (c.config_line[0] != '\0') description.config_lines.push_back(c.config_line);
+  Phone phone(description);
+  if (c.framebuffer_bytes >= 0) {
+    std::filesystem::resize_file(phone.root.HostPath("/dev/graphics/fb0"), c.framebuffer_bytes);
+  }
+  phone.Start();
+  ASSERT_TRUE(phone.WaitForRootMenu());
+  std::string log = phone.root.LogText();
+  size_t last = 0;
+  for (const char* line : {"ui_init: mmitest no display, nothing can be shown",
+                           "ui_init: mmitest lcd_size=0*0", "ui_init: mmitest max_rows=1,max_items=1",
+                           "set_menu: ROOT_MENU: item_total = 11, page_total = 11",
+                           "main: native mmi: show root menu"}) {
+    size_t at = At(log, line);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_GE(at, last) << line;
+    last = at;
+  }
+  EXPECT_NE(phone.root.ReadFile("/.sim/stderr.txt").find(c.setup_error), std::string::npos);
+
+  // Into the phone's single-test list, through its only item, and back.
+  phone.ChooseRoot(bench::kPhoneSingle);
+  ASSERT_TRUE(phone.WaitForLog("show_phone_test_menu: show phone test menu"));
+  ASSERT_TRUE(bench::RunRow(phone, 0, 1));
+  ASSERT_TRUE(bench::Answer(phone, KEY_VOLUMEDOWN));
+  ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test Lcd"));
+  // The list empties the key queue after the item, which no screen shows here:
+  // back is pressed until the list is left.
+  bool left = false;
+  for (int tries = 0; tries < kBackTries && !left; ++tries) {
+    phone.program->PressKey(kKeypad, KEY_POWER);
+    left = phone.program->WaitForLog("show_phone_test_menu: back to father Menu", kBackWait);
+  }
+  ASSERT_TRUE(left);
+  ASSERT_TRUE(phone.WaitForLog(std::string(bench::kPhoneFile) + " pcba_phone = 0,len = 256"));
+  EXPECT_EQ(bench::ResultOf(phone, kLcdCase), 1);
+  EXPECT_EQ(phone.WaitForLogCount("set_menu: ROOT_MENU: item_total = 11", 2), 2);
+  EXPECT_TRUE(phone.program->Running());
+  EXPECT_TRUE(harness::ReadJournal(phone.root).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUps, NoDisplayTest,
+    testing::Values(
+        NoDisplayCase{"NoDisplayAtAll", harness::DisplayKind::kNone, -1, "", "cannot open fb0"},
+        NoDisplayCase{"FramebufferWithoutMemory", harness::DisplayKind::kFramebuffer, 0, "",
+                      "fb0 memory of 0 bytes holds less than one screen"},
+        NoDisplayCase{"FramebufferOfHalfAScreen", harness::DisplayKind::kFramebuffer,
+                      kScreenBytes / 2, "",
+                      "fb0 memory of 2073600 bytes holds less than one screen (1440 rows of 2880 "
+                      "bytes)"},
+        NoDisplayCase{"AdfBuffersShorterThanTheScreen", harness::DisplayKind::kAdf, -1,
+                      "adf.0.pitch = 2816",
+                      "adf buffer of pitch 2816 cannot hold a screen of 720 x 1440 pixels"}),
+    [](const testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The input thread on a simulated phone: touches on menu rows and buttons in both
-// multi-touch protocols, the board's virtual keys, many input devices, the
-// trackball and the headset key, read back through the key queue.
+// multi-touch protocols, touch streams of a slot kernel (several fingers, other
+// slots, values beyond the axes), the board's virtual keys, many input devices,
+// the trackball and the headset key, read back through the key queue; and
+// touches on the whole program.
 #include "ui/input.h"
 
+#include <limits.h>
 #include <linux/input.h>
 
 #include <string>
 #include <vector>
 
 #include "config/parse_config.h"
+#include "testing/bench_phone.h"
+#include "testing/item_run.h"
 #include "testing/ui_fixture.h"
 #include "ui/key_queue.h"
 #include "ui/menu_types.h"
@@ -118,6 +123,123 @@ TEST_F(TouchTest, TouchOnTheFourthRowOfAThreeRowPageSelectsNothing) {
   EXPECT_EQ(Fact("highlight after 4"), "1");
   EXPECT_EQ(Fact("row 3"), "2");
   EXPECT_EQ(Fact("highlight after 3"), "2");
+}
+
+// Touch streams as a slot kernel sends them: a slot event only when the slot
+// changes (slot 0 is current at first), a tracking id for each new contact and
+// -1 when it lifts, positions in screen pixels of the default panel (scaled to
+// its axes 0..719 x 0..1439) or raw axis values.
+struct SlotEvent {
+  int type, code, value;
+};
+
+class SlotStream {
+ public:
+  SlotStream& Slot(int slot) { return Add(EV_ABS, ABS_MT_SLOT, slot); }
+  // A new contact in the current slot; its position follows.
+  SlotStream& Contact(int id) { return Add(EV_ABS, ABS_MT_TRACKING_ID, id); }
+  // A new contact at screen pixel (x, y), and the frame's end.
+  SlotStream& Down(int id, int x, int y) { return Contact(id).Move(x, y); }
+  // The current slot's position, and the frame's end.
+  SlotStream& Move(int x, int y) { return Raw(x * kAxisX / kWidth, y * kAxisY / kHeight); }
+  SlotStream& Raw(int x, int y) {
+    Add(EV_ABS, ABS_MT_POSITION_X, x);
+    Add(EV_ABS, ABS_MT_POSITION_Y, y);
+    return Sync();
+  }
+  // The current slot's finger lifts, and the frame's end.
+  SlotStream& Up() {
+    Add(EV_ABS, ABS_MT_TRACKING_ID, -1);
+    return Sync();
+  }
+  // One finger down at (x, y) in the current slot and up again.
+  SlotStream& Tap(int id, int x, int y) { return Down(id, x, y).Up(); }
+
+  void SendTo(const harness::PhoneRoot& root, int device) const {
+    for (const SlotEvent& e : events_) harness::SendInputEvent(root, device, e.type, e.code, e.value);
+  }
+
+ private:
+  static constexpr int kWidth = 720, kHeight = 1440, kAxisX = 719, kAxisY = 1439;
+  SlotStream& Add(int type, int code, int value) {
+    events_.push_back({type, code, value});
+    return *this;
+  }
+  SlotStream& Sync() { return Add(EV_SYN, SYN_REPORT, 0); }
+  std::vector<SlotEvent> events_;
+};
+
+// Screen points of the default 720 x 1440 screen: the centre of menu row r, and
+// of the pass, next and fail buttons.
+int RowY(int row) { return 118 + (row - 1) * 79 + 39; }
+const int kCentreX = 360, kPassX = 90, kNextX = 360, kFailX = 630, kButtonY = 1368;
+
+struct StreamStep {
+  const char* what;
+  SlotStream stream;
+  const char* keys;  // what the step queued
+};
+
+struct StreamCase {
+  const char* what;
+  std::vector<StreamStep> steps;
+};
+
+TEST_F(TouchTest, EachTouchOfASlotKernelSelectsWhatItsFirstFingerTouched) {
+  const std::vector<StreamCase> cases = {
+      {"a tap, a two-finger touch, then one-finger taps",
+       {{"tap in slot 0", SlotStream().Tap(10, kCentreX, RowY(1)), "1"},
+        {"two fingers, the first lifts first",
+         SlotStream().Down(11, kCentreX, RowY(4)).Slot(1).Down(12, kCentreX, RowY(7))
+             .Slot(0).Up().Slot(1).Up(),
+         "4"},
+        {"tap in slot 0", SlotStream().Slot(0).Tap(13, kCentreX, RowY(2)), "2"},
+        {"two fingers, the second lifts first",
+         SlotStream().Down(14, kCentreX, RowY(5)).Slot(1).Down(15, kCentreX, RowY(8))
+             .Up().Slot(0).Up(),
+         "5"},
+        {"tap on the pass button in slot 0", SlotStream().Tap(16, kPassX, kButtonY), "105"}}},
+      {"the first touch in slot 3, then taps in slot 0",
+       {{"tap in slot 3", SlotStream().Slot(3).Tap(20, kCentreX, RowY(5)), "5"},
+        {"tap in slot 0", SlotStream().Slot(0).Tap(21, kCentreX, RowY(1)), "1"},
+        {"tap on the fail button", SlotStream().Tap(22, kFailX, kButtonY), "106"}}},
+      // A finger left down when the touch's first finger lifted belongs to no
+      // touch: its moves and its lifting select nothing, and a new finger meanwhile
+      // makes a touch of its own.
+      {"a finger left down after the first one lifted",
+       {{"two fingers, the first lifts",
+         SlotStream().Down(30, kCentreX, RowY(3)).Slot(1).Down(31, kCentreX, RowY(6))
+             .Slot(0).Up(),
+         "3"},
+        {"the finger left moves onto the next button",
+         SlotStream().Slot(1).Move(kNextX, kButtonY), ""},
+        {"a tap while it stays down", SlotStream().Slot(0).Tap(32, kCentreX, RowY(2)), "2"},
+        {"it lifts on the next button", SlotStream().Slot(1).Up(), ""},
+        {"tap in slot 1", SlotStream().Tap(33, kCentreX, RowY(9)), "9"}}},
+      // Far beyond the axes, whose product with the screen size passes an int.
+      {"touches beyond the axes",
+       {{"wrapping onto the pass button in an int",
+         SlotStream().Contact(40).Raw(5965323, 2983917).Up(), ""},
+        {"the ends of the int range", SlotStream().Contact(41).Raw(INT_MIN, INT_MAX).Up(), ""},
+        {"a tap after them", SlotStream().Tap(42, kPassX, kButtonY), "105"}}},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartPhone(harness::PhoneDescription());
+    ASSERT_EQ(RunOnPhone([&] {
+                host::SetClockRate(200);
+                ui_init();
+                for (size_t i = 0; i < c.steps.size(); i++) {
+                  c.steps[i].stream.SendTo(root(), 1);
+                  RecordFact("step " + std::to_string(i), QueuedKeys(*this, 1));
+                }
+                return 0;
+              }),
+              0);
+    for (size_t i = 0; i < c.steps.size(); i++) {
+      EXPECT_EQ(Fact("step " + std::to_string(i)), c.steps[i].keys) << c.steps[i].what;
+    }
+  }
 }
 
 const char kBoardKeys[] =
@@ -262,6 +384,37 @@ TEST_F(InputTest, HeadsetKeyIsCaughtByItsWaitAndQueuedOtherwise) {
   EXPECT_EQ(Fact("no press"), "0");
   EXPECT_EQ(Fact("late press queued"), "");
   EXPECT_EQ(Fact("next wait"), "1");
+}
+
+// The whole program, touched as the operator touches it.
+constexpr int kTouchPanel = 1;
+constexpr int kLcdCase = 0;
+
+TEST(ProgramTouchTest, AfterATwoFingerTouchATapInSlot0OpensTheRowItTouches) {
+  bench::Phone phone(bench::Support{{1, 1}});
+  phone.Start();
+  phone.MarkScreen();
+  // Both fingers on the title band: the touch selects nothing.
+  SlotStream().Down(1, 100, 50).Slot(1).Down(2, 600, 60).Slot(0).Up().Slot(1).Up()
+      .SendTo(phone.root, kTouchPanel);
+  SlotStream().Slot(0).Tap(3, kCentreX, RowY(bench::kBoardSingle + 1))
+      .SendTo(phone.root, kTouchPanel);
+  EXPECT_TRUE(phone.WaitForTitle("> Board Single Test Item"));
+}
+
+TEST(ProgramTouchTest, ATouchBeyondTheAxesPressesNoButtonOfTheLcdItem) {
+  bench::Phone phone(bench::Support{{kLcdCase, 1}});
+  phone.Start();
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
+  // Scaled in an int, this touch wrapped onto the pass button.
+  SlotStream().Contact(1).Raw(5965323, 2983917).Up().SendTo(phone.root, kTouchPanel);
+  // The operator answers on the same panel, so the answer comes after the touch.
+  SlotStream().Tap(2, kFailX, kButtonY).SendTo(phone.root, kTouchPanel);
+  ASSERT_TRUE(bench::LeaveList(phone));
+  EXPECT_EQ(bench::ResultOf(phone, kLcdCase), 2);
+  EXPECT_EQ(phone.CountLog("mmitest vir pass solved"), 0);
+  EXPECT_EQ(phone.CountLog("mmitest key vir fail solved"), 1);
 }
 
 }  // namespace

@@ -87,6 +87,49 @@ TEST_F(UiDrawTest, GeometryFollowsTheScreenSize) {
   }
 }
 
+// Without a screen the font unit is one pixel and a page holds one row, so the
+// menus still move by keys; drawing a menu or any screen part shows nothing.
+TEST_F(UiDrawTest, WithoutAScreenAPageHoldsOneRowAndDrawingShowsNothing) {
+  harness::PhoneDescription phone;
+  phone.display = harness::DisplayKind::kNone;
+  StartPhone(phone);
+  const menu_info rows[] = {{0, "> One", nullptr}, {0, "> Two", nullptr}, {0, "> Three", nullptr}};
+  ASSERT_EQ(RunOnPhone([&] {
+              ui_init();
+              RecordFact("geometry", std::to_string(text_size) + " " + std::to_string(row_height) +
+                                         " " + std::to_string(item_height) + " " +
+                                         std::to_string(title_height) + " " +
+                                         std::to_string(max_items) + " " +
+                                         std::to_string(max_rows));
+              // Three rows on three pages, the first shown.
+              menu m = {"> Three Rows", 3, 0, 0, 1, 3, 1, rows, 0, 0, MENU_PCBA_TEST};
+              draw_menu(&m);
+              ui_show_page(1, 3);
+              ui_show_text(2, 0, "Some text that would wrap onto the next rows of a screen");
+              ui_clear_rows(2, 3);
+              ui_show_button("Pass", "Next", "Fail");
+              ui_draw_line_mid(0, 0, 30, 40);
+              gr_flip();
+              menu_change(&m, device_handle_key(KEY_VOLUMEDOWN));
+              RecordFact("after down", std::to_string(m.cur_item) + " " +
+                                           std::to_string(m.page_start) + " " +
+                                           std::to_string(m.page_end) + " " +
+                                           std::to_string(m.cur_page));
+              RecordFact("selected", menu_change(&m, device_handle_key(KEY_VOLUMEUP)));
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(Fact("geometry"), "1 1 2 3 1 1");
+  EXPECT_EQ(Fact("after down"), "1 1 2 2");
+  EXPECT_EQ(Fact("selected"), "1");
+  EXPECT_TRUE(Journal().empty());
+  std::string log = root().LogText();
+  for (const char* line : {"ui_init: mmitest no display, nothing can be shown",
+                           "ui_init: mmitest lcd_size=0*0", "ui_init: mmitest max_rows=1,max_items=1"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(UiDrawTest, TitleTextRowsAndButtonsLandWhereTheGeometrySays) {
   for (const Screen& s : kScreens) {
     SCOPED_TRACE(s.width);
