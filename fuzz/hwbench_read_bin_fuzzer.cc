@@ -1,12 +1,14 @@
 // Fuzzes the result images read back from their files: each input gives the
 // phone and board result files of a scratch phone root (either may be missing,
-// short or long), which read_bin loads over images that already hold a result.
-// An image must take all 256 bytes of a whole file and keep what it held for a
-// short or missing one; results are then recorded and the image of the mode
-// written back with its overall byte, which must read back unchanged.
+// short or long), which read_bin loads, each file on its own, over images that
+// already hold something. An image must take all 256 bytes of a whole file; for
+// a short or missing one it keeps what it held when it was loaded before, and is
+// otherwise set up as a new file's. Results are then recorded and the image of
+// the mode written back with its overall byte, which must read back unchanged.
 // Input: SplitFuzzInput parts {controls, phone file, board file}. Control byte
-// 0: bit 0 no phone file, bit 1 no board file, bit 2 board mode (pcba_phone);
-// the following byte pairs are {case id, result} handed to save_result.
+// 0: bit 0 no phone file, bit 1 no board file, bit 2 board mode (pcba_phone),
+// bit 3 both images loaded before; the following byte pairs are {case id,
+// result} handed to save_result.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,7 @@ namespace {
 constexpr uint8_t kNoPhoneFile = 0x01;
 constexpr uint8_t kNoBoardFile = 0x02;
 constexpr uint8_t kBoardMode = 0x04;
+constexpr uint8_t kLoadedBefore = 0x08;
 // Every id a caller can ask about (case ids are unsigned 8-bit).
 constexpr int kCaseIds = 256;
 // Odd steps, so that the images held before the read differ in every byte.
@@ -36,10 +39,24 @@ void Fill(uint8_t* image, uint8_t step) {
   for (int i = 0; i < RESULT_IMAGE_SIZE; i++) image[i] = static_cast<uint8_t>(i * step + 1);
 }
 
-// The image a file gives: its first 256 bytes when it has them, else `before`.
-Image Expected(bool present, const std::string& file, const Image& before) {
-  if (!present || file.size() < RESULT_IMAGE_SIZE) return before;
-  return Image(file.begin(), file.begin() + RESULT_IMAGE_SIZE);
+// The image of a new file of `kind`: {kind, n, support byte, untested}; no
+// configuration is read here, so every support byte is 0.
+Image NewImage(uint8_t kind) {
+  Image image(RESULT_IMAGE_SIZE, 0);
+  for (int n = 0; n < RESULT_RECORDS; n++) {
+    image[n * RECORD_SIZE + RECORD_KIND] = kind;
+    image[n * RECORD_SIZE + RECORD_ID] = static_cast<uint8_t>(n);
+  }
+  return image;
+}
+
+// The image a file gives: its first 256 bytes when it has them, else `before`
+// for an image loaded before, else a new file's.
+Image Expected(bool present, const std::string& file, const Image& before, bool loaded,
+               uint8_t kind) {
+  if (present && file.size() >= RESULT_IMAGE_SIZE)
+    return Image(file.begin(), file.begin() + RESULT_IMAGE_SIZE);
+  return loaded ? before : NewImage(kind);
 }
 
 void PlaceFile(const char* path, bool present, const std::string& bytes) {
@@ -72,6 +89,7 @@ void CheckOnlyResults(const Image& before, const uint8_t* image) {
 struct Files {
   bool phone;
   bool board;
+  bool loaded;  // both images were loaded before this read
   const std::string& phone_bytes;
   const std::string& board_bytes;
 };
@@ -82,13 +100,15 @@ void ReadAndCheck(const Files& files) {
   Fill(pcba_result_image, kBoardStep);
   const Image phone_before = Copy(phone_result_image);
   const Image board_before = Copy(pcba_result_image);
+  phone_image_ready = pcba_image_ready = files.loaded;
   read_bin();
-  // Without the phone file the board file is not read either.
-  if (Copy(phone_result_image) != Expected(files.phone, files.phone_bytes, phone_before) ||
-      Copy(pcba_result_image) !=
-          Expected(files.phone && files.board, files.board_bytes, board_before)) {
+  if (Copy(phone_result_image) != Expected(files.phone, files.phone_bytes, phone_before,
+                                           files.loaded, RESULT_KIND_PHONE) ||
+      Copy(pcba_result_image) != Expected(files.board, files.board_bytes, board_before,
+                                          files.loaded, RESULT_KIND_PCBA)) {
     abort();
   }
+  if (!phone_image_ready || !pcba_image_ready) abort();
   if (pthread_mutex_trylock(&result_image_lock) != 0) abort();
   pthread_mutex_unlock(&result_image_lock);
   pcba_phone = 0;
@@ -127,8 +147,6 @@ void WriteAndCheck(const Files& files) {
   if (file.size() < RESULT_IMAGE_SIZE ||
       Image(file.begin(), file.begin() + RESULT_IMAGE_SIZE) != written)
     abort();
-  // The board file is read only beside a phone file.
-  if (pcba_phone && !files.phone) return;
   read_bin();
   if (Copy(image) != written) abort();
 }
@@ -144,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts = vantra::fuzz::SplitFuzzInput(data, size, 3);
   const std::string& controls = parts[0];
   const uint8_t flags = controls.empty() ? 0 : static_cast<uint8_t>(controls[0]);
-  const Files files = {!(flags & kNoPhoneFile), !(flags & kNoBoardFile), parts[1], parts[2]};
+  const Files files = {!(flags & kNoPhoneFile), !(flags & kNoBoardFile),
+                       (flags & kLoadedBefore) != 0, parts[1], parts[2]};
   PlaceFile(PHONE_RESULT_FILE, files.phone, files.phone_bytes);
   PlaceFile(PCBA_RESULT_FILE, files.board, files.board_bytes);
 

@@ -160,8 +160,10 @@ std::vector<Seed> ModemReplySeeds() {
 // --- Result files ---
 
 // Control byte 0 of the read_bin fuzzer, then {case id, result} pairs.
+constexpr char kNoPhoneFile = 0x01;
 constexpr char kNoBoardFile = 0x02;
 constexpr char kBoardMode = 0x04;
+constexpr char kLoadedBefore = 0x08;
 
 std::vector<Seed> ReadBinSeeds() {
   bench::Support support;
@@ -183,6 +185,10 @@ std::vector<Seed> ReadBinSeeds() {
       {"passed-failed", JoinFuzzInput({std::string(1, 0) + saves, phone_passed, board_failed})},
       {"failed-board", JoinFuzzInput({std::string(1, kBoardMode), phone_passed, board_failed})},
       {"short-board", JoinFuzzInput({std::string(1, kBoardMode), phone, board.substr(0, 200)})},
+      {"short-board-loaded",
+       JoinFuzzInput({std::string(1, kBoardMode | kLoadedBefore), phone, board.substr(0, 200)})},
+      {"no-phone-loaded",
+       JoinFuzzInput({std::string(1, kNoPhoneFile | kLoadedBefore) + saves, "", board})},
       {"long-phone", JoinFuzzInput({std::string(1, 0), phone_passed + "tail", board})},
       {"no-board", JoinFuzzInput({std::string(1, kNoBoardFile | kBoardMode), phone, ""})},
   };
