@@ -11,9 +11,12 @@
 
 #include "config/parse_config.h"
 #include "results/result.h"
+#include "testing/bench_phone.h"
 #include "tests/layer_fixture.h"
 
 namespace {
+
+using bench::ResultImage;
 
 class ResultImageTest : public LayerTest {
  protected:
@@ -89,23 +92,6 @@ TEST_F(ResultImageTest, ReadBinTakesOnlyWholeImages) {
   pthread_mutex_unlock(&result_image_lock);
 }
 
-// A 256-byte image {kind, n, supported, result} with its overall byte.
-std::string Image(int kind, const std::map<int, int>& supported,
-                  const std::map<int, int>& results = {}, int overall = 0) {
-  std::string image(RESULT_IMAGE_SIZE, '\0');
-  for (int n = 0; n < RESULT_RECORDS; ++n) {
-    image[RECORD_SIZE * n + RECORD_KIND] = static_cast<char>(kind);
-    image[RECORD_SIZE * n + RECORD_ID] = static_cast<char>(n);
-    auto s = supported.find(n);
-    image[RECORD_SIZE * n + RECORD_SUPPORTED] =
-        static_cast<char>(s == supported.end() ? 0 : s->second);
-    auto r = results.find(n);
-    image[RECORD_SIZE * n + RECORD_RESULT] = static_cast<char>(r == results.end() ? 0 : r->second);
-  }
-  image[RESULT_OVERALL_BYTE] = static_cast<char>(overall);
-  return image;
-}
-
 std::string Bytes(const uint8_t* image) {
   return std::string(reinterpret_cast<const char*>(image), RESULT_IMAGE_SIZE);
 }
@@ -113,11 +99,12 @@ std::string Bytes(const uint8_t* image) {
 // Support of Lcd, Key, Sdcard and Soundtrigger; what the files stored earlier.
 const std::map<int, int> kSupport = {{0, 1}, {3, 1}, {14, 1}, {46, 1}};
 const std::string kStoredPhone =
-    Image(RESULT_KIND_PHONE, kSupport, {{0, 1}, {3, 1}, {14, 2}}, RESULT_FAIL);
-const std::string kStoredBoard = Image(RESULT_KIND_PCBA, {{3, 1}, {14, 1}}, {{14, 2}}, RESULT_FAIL);
+    ResultImage(RESULT_KIND_PHONE, kSupport, {{0, 1}, {3, 1}, {14, 2}}, RESULT_FAIL);
+const std::string kStoredBoard =
+    ResultImage(RESULT_KIND_PCBA, {{3, 1}, {14, 1}}, {{14, 2}}, RESULT_FAIL);
 // The images of new files: the board's record 0 is not supported.
-const std::string kNewPhone = Image(RESULT_KIND_PHONE, kSupport);
-const std::string kNewBoard = Image(RESULT_KIND_PCBA, {{3, 1}, {14, 1}, {46, 1}});
+const std::string kNewPhone = ResultImage(RESULT_KIND_PHONE, kSupport);
+const std::string kNewBoard = ResultImage(RESULT_KIND_PCBA, {{3, 1}, {14, 1}, {46, 1}});
 
 constexpr int kMissing = -1;
 constexpr int kFolder = -2;
