@@ -4,6 +4,7 @@
 // with charging stopped and started again.
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,18 +13,19 @@
 
 #include "common/factory_log.h"
 #include "display/graphics.h"
+#include "items/driver_number.h"
 #include "items/eng_items.h"
 #include "results/result.h"
 #include "ui/ui.h"
 
-// Readers of the power-supply files (0 or an empty text when unreadable) and the
-// switch of charging.
+// Readers of the power-supply files (0 or an empty text when unreadable or not a
+// number that fits) and the switch of charging.
 float charge_get_batvol();
 float charge_get_chrvol();
 int charge_get_chrcur(char* buf, int size);  // bytes read, -1 when unreadable
 int charge_get_usbin();
 int charge_get_acin();
-int battery_current(int* current);  // 0, or -1 when the fuel gauge is unreadable
+int battery_current(int* current);  // 0, or -1 when the fuel gauge gives no number
 void enable_charge();
 void disable_charge();
 
@@ -42,9 +44,8 @@ const char kStopChargePath[] = "/sys/class/power_supply/battery/stop_charge";
 
 // Bytes read of each file.
 const int kHealthSize = 32;
-const int kVoltageSize = 16;
 const int kCurrentSize = 32;
-const int kNumberSize = 16;
+const int kNumberSize = 16;  // the decimal files, voltages among them
 
 const double kMilliToUnit = 0.001;
 // The charger's current: 50 readings, 10 us apart, of which the 11th to 40th
@@ -90,17 +91,25 @@ int charge_read_text(const char* path, char* buf, int size) {
   return static_cast<int>(n);
 }
 
-// A decimal file; 0 when unreadable.
-int charge_read_int(const char* path) {
+// The number of a decimal file; false when the file is unreadable or its text
+// is no number that fits an int.
+bool charge_read_number(const char* path, int* value) {
   char buf[kNumberSize];
-  if (charge_read_text(path, buf, sizeof buf) < 0) return 0;
-  return atoi(buf);
+  if (charge_read_text(path, buf, sizeof buf) < 0) return false;
+  return driver_parse_int(buf, value);
+}
+
+// A decimal file; 0 when it gives no number.
+int charge_read_int(const char* path) {
+  int value = 0;
+  if (!charge_read_number(path, &value)) return 0;
+  return value;
 }
 
 float charge_read_volts(const char* path) {
-  char buf[kVoltageSize];
-  if (charge_read_text(path, buf, sizeof buf) < 0) return 0;
-  return static_cast<float>(atoi(buf) * kMilliToUnit);
+  int millivolts = 0;
+  if (!charge_read_number(path, &millivolts)) return 0;
+  return static_cast<float>(millivolts * kMilliToUnit);
 }
 
 void charge_write_stop(const char* value) {
@@ -159,22 +168,23 @@ void charge_wait_for_charger() {
   }
 }
 
-// The averaged charger current; false (and logged) when a reading cannot be had.
+// The averaged charger current; false (and logged) when a reading cannot be had
+// or is no number.
 bool charge_average_current(int* average) {
   int readings[kCurrentReadings];
   for (int i = 0; i < kCurrentReadings; i++) {
     char text[kCurrentSize];
-    if (charge_get_chrcur(text, sizeof text) < 0) {
+    if (charge_get_chrcur(text, sizeof text) < 0 || !driver_parse_int(text, &readings[i])) {
       FACTORY_LOGE("%s: mmitest read %s failed![%d][%s][%d]\n", kCurrentPath);
       return false;
     }
-    readings[i] = atoi(text);
     usleep(kReadingGapMicros);
   }
   qsort(readings, kCurrentReadings, sizeof readings[0], compare_ints);
-  int sum = 0;
+  // Summed in 64 bits: 30 ints cannot overflow it, and their average fits an int.
+  int64_t sum = 0;
   for (int i = kAverageFirst; i < kAverageFirst + kAverageCount; i++) sum += readings[i];
-  *average = sum / kAverageCount;
+  *average = static_cast<int>(sum / kAverageCount);
   return true;
 }
 
@@ -222,9 +232,11 @@ void charge_measure_external() {
     charge_finish(false);
     return;
   }
-  FACTORY_LOGD("%s: mmitest cur_diff1=%d,cur_diff2=%d\n", c1 - c2, c3 - c2);
-  charge_finish(c3 > kMinFuelGaugeCurrent ||
-                (c1 - c2 > kMinCurrentRise && c3 - c2 > kMinCurrentRise));
+  // The rises in 64 bits: a difference of two ints can overflow an int.
+  long long rise1 = static_cast<long long>(c1) - c2;
+  long long rise2 = static_cast<long long>(c3) - c2;
+  FACTORY_LOGD("%s: mmitest cur_diff1=%lld,cur_diff2=%lld\n", rise1, rise2);
+  charge_finish(c3 > kMinFuelGaugeCurrent || (rise1 > kMinCurrentRise && rise2 > kMinCurrentRise));
 }
 
 void charge_measure_internal(int average, float battery) {
@@ -319,11 +331,9 @@ int charge_get_usbin() { return charge_read_int(kUsbOnlinePath); }
 int charge_get_acin() { return charge_read_int(kAcOnlinePath); }
 
 int battery_current(int* current) {
-  char buf[kNumberSize];
   *current = 0;
-  if (charge_read_text(kFuelGaugePath, buf, sizeof buf) < 0) return -1;
-  *current = atoi(buf);
-  return 0;
+  // A gauge that gives no number is no reading of 0 mA.
+  return charge_read_number(kFuelGaugePath, current) ? 0 : -1;
 }
 
 void enable_charge() { charge_write_stop("0"); }

@@ -13,6 +13,7 @@
 #include "common/factory_log.h"
 #include "config/parse_config.h"
 #include "display/graphics.h"
+#include "items/driver_number.h"
 #include "items/eng_items.h"
 #include "items/sensor_client.h"
 #include "modem/at_commands.h"
@@ -52,6 +53,7 @@ const int kAtCmdSize = 64;
 // The reply buffer: 64 bytes, or what a module may write if that is more.
 const int kAtReplyMin = 64;
 const int kAtReplySize = kAtReplyMin > MODULE_RSP_SIZE ? kAtReplyMin : MODULE_RSP_SIZE;
+const char kAtErrorCode[] = "ERROR";
 const unsigned kPollEvents = 16;
 const unsigned kValuePauseUs = 2000;
 const unsigned kCaliWaitS = 4;
@@ -82,13 +84,19 @@ void write_step(int step, int code, bool with_one) {
   FACTORY_LOGD("%s: sensor cali cmd write:%s, ret = %d\n", cmd, ret);
 }
 
-// Reads the data file's number: 1 with *value set, 0 when nothing could be
-// read, -1 when the file cannot be opened.
-int read_cali_data(int* value) {
+// What a read of the data file gave.
+enum cali_data {
+  kDataUnopened,   // the file cannot be opened
+  kDataEmpty,      // nothing could be read
+  kDataNotNumber,  // text without a number that fits an int
+  kDataNumber,     // a number, in *value
+};
+
+cali_data read_cali_data(int* value) {
   int fd = open(CALI_DATA_PATH, O_RDONLY);
   if (fd < 0) {
     FACTORY_LOGE("%s: open sensor cali data: %s faild[%d][%s][%d]\n", CALI_DATA_PATH);
-    return -1;
+    return kDataUnopened;
   }
   // At most kDataReadMax bytes, always terminated.
   char text[kDataReadMax + 1] = {0};
@@ -96,12 +104,21 @@ int read_cali_data(int* value) {
   close(fd);
   if (n <= 0) {
     FACTORY_LOGE("%s: mmitest [fp:%d] read calibrator_data length error[%d][%s][%d]\n", fd);
-    return 0;
+    return kDataEmpty;
   }
   text[n] = '\0';
-  *value = atoi(text);
+  if (!driver_parse_int(text, value)) {
+    FACTORY_LOGD("%s: calibrator_data = %s; not a number\n", text);
+    return kDataNotNumber;
+  }
   FACTORY_LOGD("%s: calibrator_data = %s; %d\n", text, *value);
-  return 1;
+  return kDataNumber;
+}
+
+// Whether a read gave the number `expected`. Text without a number answers
+// neither step, so it fails the calibration like any other answer would.
+bool cali_data_is(cali_data got, int value, int expected) {
+  return got == kDataNumber && value == expected;
 }
 
 // Steps 1 and 3 and their answers; `result` stays as it is when the data
@@ -109,17 +126,17 @@ int read_cali_data(int* value) {
 bool cali_decide(int code, bool with_one, char* result) {
   int value = 0;
   write_step(kStepCali, code, with_one);
-  int got = read_cali_data(&value);
-  if (got < 0) *result = kFailure;
-  if (got <= 0) return false;
-  if (value != kDataAfterCali) {
+  cali_data got = read_cali_data(&value);
+  if (got == kDataUnopened) *result = kFailure;
+  if (got == kDataUnopened || got == kDataEmpty) return false;
+  if (!cali_data_is(got, value, kDataAfterCali)) {
     *result = kFailure;
     return true;
   }
   write_step(kStepCommit, code, with_one);
   got = read_cali_data(&value);
-  if (got < 0) *result = kFailure;
-  if (got > 0) *result = value == kDataSuccess ? kSuccess : kFailure;
+  if (got == kDataEmpty) return false;
+  *result = cali_data_is(got, value, kDataSuccess) ? kSuccess : kFailure;
   return false;
 }
 
@@ -388,6 +405,10 @@ int do_cali_work() {
   int ret = chnl_send(CHNL_AT, cmd, len, reply, static_cast<int>(sizeof reply));
   reply[sizeof reply - 1] = '\0';
   FACTORY_LOGD("%s: %s answered %d: %s\n", cmd, ret, reply);
+  // The reply is all a module tells: one holding the final result code ERROR
+  // ("ERROR", "+CME ERROR: n"), matched as the modem channels match it, is a
+  // failed calibration.
+  if (strstr(reply, kAtErrorCode) != nullptr) return -1;
   return ret;
 }
 

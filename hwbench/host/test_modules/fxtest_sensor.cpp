@@ -1,15 +1,30 @@
 // Test module for the accelerometer calibration: one record, registered with
 // register_this_module.
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "fxtest_log.h"
 #include "modem/at_commands.h"
 #include "modem/eng_modules.h"
 
+// The calibration's reply comes from ROOT/.sim/fxtest_sensorcali, taken whole
+// (an empty file: an empty reply); without the file the module answers "OK".
+// A reply that reports an error returns -1, as a failing module would.
 static int fxtest_sensor_cali(const char* req, char* rsp) {
   fxtest_log("fxtest_sensor", req);
-  snprintf(rsp, MODULE_RSP_SIZE, "OK");
-  return 0;
+  const char* root = getenv("HWBENCH_ROOT");
+  char path[4096];
+  snprintf(path, sizeof(path), "%s/.sim/fxtest_sensorcali", root != nullptr ? root : "");
+  FILE* f = fopen(path, "r");
+  if (f == nullptr) {
+    snprintf(rsp, MODULE_RSP_SIZE, "OK");
+    return 0;
+  }
+  size_t n = fread(rsp, 1, MODULE_RSP_SIZE - 1, f);
+  fclose(f);
+  rsp[n] = '\0';
+  return strstr(rsp, "ERROR") != nullptr ? -1 : 0;
 }
 
 extern "C" __attribute__((visibility("default"))) void register_this_module(eng_callback* rec) {

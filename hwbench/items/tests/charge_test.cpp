@@ -5,6 +5,7 @@
 #include <linux/input.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/item_run.h"
@@ -28,6 +29,9 @@ struct ChargeCase {
   std::vector<std::string> texts;  // shown on the item's last screen
   const char* log;                 // a log line the run writes ("" none)
   const char* stop_writes;         // the texts written to stop_charge, "|"-joined
+  // The fuel gauge's readings in turn (c1, c2, c3), in place of the switch
+  // between its charging and stopped readings.
+  std::vector<std::string> gauge_reads = {};
 };
 
 std::vector<std::string> Repeat(const std::string& value, int count) {
@@ -63,6 +67,7 @@ void ScriptSupply(const bench::Phone& phone, const ChargeCase& c) {
     root.OnWrite(kStopCharge, "0", kFuelGauge, c.gauge_charging);
     root.OnWrite(kStopCharge, "1", kFuelGauge, c.gauge_stopped);
   }
+  if (!c.gauge_reads.empty()) root.ScriptNode(kFuelGauge, c.gauge_reads);
 }
 
 TEST_P(ChargeTest, DecidesFromTheChargingCurrent) {
@@ -83,6 +88,14 @@ TEST_P(ChargeTest, DecidesFromTheChargingCurrent) {
 
 const char kInternalWrites[] = "0|1";
 const char kExternalWrites[] = "0|1|0|1";
+const char kGaugeFailed[] = "mmitest read /sys/class/power_supply/qvtcfgu/fgu_current failed!";
+
+// An external charger whose fuel gauge reads `reads` in turn.
+ChargeCase Gauge(const char* name, std::vector<std::string> reads, int result,
+                 std::vector<std::string> texts, const char* log, const char* stop_writes) {
+  return ChargeCase{name,  {"ext charge ic"}, nullptr, nullptr,     "3900",
+                    result, std::move(texts), log,     stop_writes, std::move(reads)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChargeTest,
@@ -118,6 +131,41 @@ INSTANTIATE_TEST_SUITE_P(
         ChargeCase{"AnUnreadableFuelGaugeFails", {"ext charge ic"}, nullptr, nullptr, "3900", 2,
                    {"Test Fail!"},
                    "mmitest read /sys/class/power_supply/qvtcfgu/fgu_current failed!",
+                   kInternalWrites},
+        // A reading that is no number, or does not fit an int, is no reading of 0 mA.
+        Gauge("AFuelGaugeReadingNAFails", {"N/A"}, 2, {"Test Fail!"}, kGaugeFailed,
+              kInternalWrites),
+        Gauge("AFuelGaugeReadingErrorFails", {"error"}, 2, {"Test Fail!"}, kGaugeFailed,
+              kInternalWrites),
+        Gauge("AFuelGaugeReadingBeyondAnIntFails", {"99999999999"}, 2, {"Test Fail!"},
+              kGaugeFailed, kInternalWrites),
+        Gauge("AFailedReadingWithChargingStoppedFails", {"-100", "error", "5"}, 2,
+              {"Test Fail!"}, kGaugeFailed, kExternalWrites),
+        Gauge("AFailedReadingWithChargingRestartedFails", {"-100", "-600", "-"}, 2,
+              {"Test Fail!"}, kGaugeFailed, kExternalWrites),
+        // Text that reads as a number keeps its value (the node reads "0\n", "2 \n").
+        Gauge("AFuelGaugeReadingOfZeroPasses", {"0"}, 1,
+              {"Battery Charging Current:0 mA", "Test Pass!"}, "", kInternalWrites),
+        Gauge("AFuelGaugeReadingWithATrailingBlankPasses", {"2 "}, 1,
+              {"Battery Charging Current:2 mA", "Test Pass!"}, "", kInternalWrites),
+        Gauge("ARestartedReadingOf5Passes", {"-100", "-600", "5"}, 1,
+              {"Battery Charging Current:5 mA", "Test Pass!"},
+              "mmitest cur_diff1=500,cur_diff2=605", kExternalWrites),
+        // The rises are differences of two ints: they do not overflow into a pass.
+        Gauge("ARiseBeyondTheIntRangeIsNoRise", {"-100", "2147483647", "-100"}, 2,
+              {"Test Fail!"}, "mmitest cur_diff1=-2147483747,cur_diff2=-2147483747",
+              kExternalWrites),
+        ChargeCase{"AChargerReadingOfNAFails", {"N/A"}, nullptr, nullptr, "3900", 2,
+                   {"Test Fail!"},
+                   "mmitest read /sys/class/power_supply/battery/real_time_current failed!",
+                   kInternalWrites},
+        // 30 readings of 100000000 mA sum beyond an int; their average does not.
+        ChargeCase{"AnAverageOfLargeReadingsDoesNotOverflow", {"100000000"}, nullptr, nullptr,
+                   "3900", 1, {"Charging Current:100000000mA", "Test Pass!"}, "",
+                   kInternalWrites},
+        // A battery voltage beyond an int reads as an unreadable one.
+        ChargeCase{"ABatteryVoltageBeyondAnIntReadsZero", {"200"}, nullptr, nullptr,
+                   "99999999999", 1, {"The Voltage of the Battery0.00 V", "Test Pass!"}, "",
                    kInternalWrites}),
     [](const testing::TestParamInfo<ChargeCase>& info) { return std::string(info.param.name); });
 

@@ -112,6 +112,16 @@ TEST_P(SensorCaliTest, WritesTheStepsAndDecidesFromTheDataFile) {
             c.id == 53 && refused);
 }
 
+// A gyroscope calibration whose data file answers `answers`; with step 3
+// written or without.
+constexpr bool kWithCommit = true;
+constexpr bool kNoCommit = false;
+CaliCase Gyro(const char* name, Answers answers, int result, bool commit) {
+  std::vector<std::string> commands = {"0 4 1", "1 4 1"};
+  if (commit) commands.push_back("3 4 1");
+  return CaliCase{name, 52, 4, "GYROSCOPE", answers, result, commands};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Items, SensorCaliTest,
     testing::Values(
@@ -125,7 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
         CaliCase{"GyroSuccess", 52, 4, "GYROSCOPE", {"2", "0"}, 1, {"0 4 1", "1 4 1", "3 4 1"}},
         CaliCase{"MagSuccess", 53, 2, "Magnetic", {"2", "0"}, 1, {"0 2 1", "1 2 1", "3 2 1"}},
         CaliCase{"MagRefusedAsksForCaliData", 53, 2, "Magnetic", {"0", "0"}, 2,
-                 {"0 2 1", "1 2 1"}}),
+                 {"0 2 1", "1 2 1"}},
+        // Text where a number is expected, or a number beyond an int, fails
+        // whatever atoi would have made of it; a number keeps its value.
+        CaliCase{"AccTextAfterStepThreeFails", 51, 1, "accelerometer", {"2", "error"}, 2,
+                 {"0 1 1", "1 1 1", "3 1 1"}},
+        CaliCase{"MagTextAfterStepThreeFails", 53, 2, "Magnetic", {"2", "-"}, 2,
+                 {"0 2 1", "1 2 1", "3 2 1"}},
+        Gyro("GyroNAAfterStepThreeFails", {"2", "N/A"}, 2, kWithCommit),
+        Gyro("GyroBlankLineAfterStepThreeFails", {"2", ""}, 2, kWithCommit),
+        Gyro("GyroBeyondAnIntAfterStepThreeFails", {"2", "4294967296"}, 2, kWithCommit),
+        Gyro("GyroBeyondAnIntAfterStepOneWritesNoStepThree", {"4294967298", "0"}, 2, kNoCommit),
+        Gyro("GyroTextAfterStepOneWritesNoStepThree", {"error", "0"}, 2, kNoCommit),
+        Gyro("GyroMinus40AfterStepThreeFails", {"2", "-40"}, 2, kWithCommit),
+        Gyro("Gyro5AfterStepThreeFails", {"2", "5"}, 2, kWithCommit),
+        Gyro("GyroNumbersWithBlanksSucceed", {" 2 ", "0 "}, 1, kWithCommit)),
     [](const testing::TestParamInfo<CaliCase>& info) { return info.param.name; });
 
 // A data file that gives nothing to read decides nothing.
@@ -159,17 +183,22 @@ TEST(SensorCaliTest, WithoutTheServiceTheRunIsUnfinished) {
   EXPECT_EQ(bench::ResultAfterLeaving(phone, 52), 1);
 }
 
-// With a plug-in module that handles "AT+SENSORCALI" the module calibrates:
-// nothing goes to the sensor hub or the sensors service.
-TEST(SensorCaliTest, AccelerometerCalibrationGoesThroughThePlugIn) {
+// A phone with the plug-in module that handles "AT+SENSORCALI".
+harness::PhoneDescription PlugInPhone() {
   harness::PhoneDescription d = Bench::Describe({{51, 1}}, "", {});
   std::ifstream module(std::string(HWBENCH_TEST_MODULE_DIR) + "/libfxtest_sensor.so",
                        std::ios::binary);
-  ASSERT_TRUE(module.good());
+  EXPECT_TRUE(module.good());
   std::stringstream bytes;
   bytes << module.rdbuf();
   d.files["/vendor/lib/fxdevice/libfxtest_sensor.so"] = bytes.str();
-  bench::Phone phone(d);
+  return d;
+}
+
+// With a plug-in module that handles "AT+SENSORCALI" the module calibrates:
+// nothing goes to the sensor hub or the sensors service.
+TEST(SensorCaliTest, AccelerometerCalibrationGoesThroughThePlugIn) {
+  bench::Phone phone(PlugInPhone());
   phone.root.ScriptNode(kCmd, {""});
   phone.Start();
   ASSERT_TRUE(bench::OpenList(phone, bench::kProposed, "> Acceler Cali"));
@@ -186,6 +215,38 @@ TEST(SensorCaliTest, AccelerometerCalibrationGoesThroughThePlugIn) {
   EXPECT_EQ(phone.root.ReadFile("/.sim/sensors.log"), "");
 }
 
+// The module's reply decides: the final result code ERROR fails the
+// calibration, any other reply passes it.
+TEST(SensorCaliTest, ThePlugInsReplyDecides) {
+  struct Case {
+    const char* reply;
+    int result;
+  } cases[] = {
+      {"ERROR", 2},
+      {"+CME ERROR: 3", 2},
+      {"\r\nERROR\r\n", 2},
+      {"OK", 1},
+      {"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    harness::PhoneDescription d = PlugInPhone();
+    d.files["/.sim/fxtest_sensorcali"] = c.reply;
+    bench::Phone phone(d);
+    phone.Start();
+    ASSERT_TRUE(bench::OpenList(phone, bench::kProposed, "> Acceler Cali"));
+    ASSERT_TRUE(bench::RunRow(phone, 0, 1));
+    const char* verdict = Verdict(c.result);
+    ASSERT_TRUE(phone.WaitForScreen(verdict));
+    const harness::JournalFrame* screen = phone.LastScreenWith(verdict);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->FindText(verdict)->rgba, VerdictColour(c.result));
+    EXPECT_EQ(bench::ResultAfterLeaving(phone, 51), c.result);
+    EXPECT_NE(phone.root.ReadFile("/.sim/fxdevice.log").find("fxtest_sensor\tAT+SENSORCALI=1,0,2"),
+              std::string::npos);
+  }
+}
+
 // ---- Proximity sensor. ----
 
 constexpr double kProximityClockRate = 5;
@@ -199,6 +260,7 @@ TEST(ProximityCaliTest, AutomaticCalibrationWithoutShelter) {
   } cases[] = {
       {"Success", {"2", "0"}, 1, {"0 8 1", "1 8 1", "3 8 1"}},
       {"Refused", {"7", "0"}, 2, {"0 8 1", "1 8 1"}},
+      {"TextAfterStepThreeFails", {"2", "error"}, 2, {"0 8 1", "1 8 1", "3 8 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +291,7 @@ struct ManualCase {
   std::vector<int> second_keys;
   int result;
   std::vector<std::string> commands;
+  Answers answers = {"2", "0"};
 };
 
 class ManualProximityCaliTest : public testing::TestWithParam<ManualCase> {};
@@ -236,7 +299,7 @@ class ManualProximityCaliTest : public testing::TestWithParam<ManualCase> {};
 TEST_P(ManualProximityCaliTest, CalibratesAtTwoShelterDistances) {
   const ManualCase& c = GetParam();
   Bench b({{54, 1}}, "reading 8 10 1\n");
-  ScriptHub(b.phone.root, "1 8", "3 8", {"2", "0"});
+  ScriptHub(b.phone.root, "1 8", "3 8", c.answers);
   b.phone.Start();
   ASSERT_TRUE(bench::OpenList(b.phone, bench::kProposed, "> Proximity Manual Cali"));
   ASSERT_TRUE(bench::RunRow(b.phone, 0, 2));
@@ -268,7 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"0 8 5", "1 8", "3 8", "0 8 6", "1 8", "3 8"}},
         ManualCase{"PowerFailsAndIsRecorded", {KEY_POWER}, {}, 2, {}},
         ManualCase{"VolumeUpLeavesItUnfinished", {KEY_VOLUMEUP}, {}, 0, {}},
-        ManualCase{"PowerAtTheSecondDistance", {0}, {KEY_POWER}, 2, {"0 8 5", "1 8", "3 8"}}),
+        ManualCase{"PowerAtTheSecondDistance", {0}, {KEY_POWER}, 2, {"0 8 5", "1 8", "3 8"}},
+        // A failed reading fails the first distance: the second is not asked for.
+        ManualCase{"TextAfterStepThreeFailsTheFirstDistance", {0}, {}, 2,
+                   {"0 8 5", "1 8", "3 8"}, {"2", "-"}}),
     [](const testing::TestParamInfo<ManualCase>& info) { return info.param.name; });
 
 }  // namespace
