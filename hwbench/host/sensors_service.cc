@@ -3,7 +3,9 @@
 // (fields separated by blanks or tabs, "#" starts a comment):
 //   sensor <handle> <type> <power mA> <name...>   a sensor of the list, in order
 //   reading <handle> <ms> <v1> [<v2> [<v3>]]      a reading due <ms> of program
-//                                                  time after each activation
+//                                                  time after each activation;
+//                                                  values as strtof reads them
+//                                                  ("nan", "inf", "-inf", "3e9")
 //   repeat <handle> <ms>                          after its last reading the sensor
 //                                                  repeats it every <ms> (default
 //                                                  100; 0: it goes quiet)
@@ -127,7 +129,14 @@ void ParseScriptLine(const std::string& raw) {
   if (word == "reading") {
     Reading r{};
     long long ms = 0;
-    in >> ms >> r.values[0] >> r.values[1] >> r.values[2];
+    in >> ms;
+    // Values as strtof reads them, so a script can send what a faulty driver
+    // does: "nan", "inf", "-inf", or a value no int holds ("3e9").
+    std::string value;
+    for (float& v : r.values) {
+      if (!(in >> value)) break;
+      v = strtof(value.c_str(), nullptr);
+    }
     r.at_ns = ms * kNanosPerMs;
     s->readings.push_back(r);
   } else if (word == "repeat") {

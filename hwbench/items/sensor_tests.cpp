@@ -2,6 +2,8 @@
 // proximity, pressure. Each enables the sensor the configuration names, reads
 // its events on a worker thread and decides, or lets the operator decide.
 #include <errno.h>
+#include <limits.h>
+#include <math.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -42,8 +44,9 @@ const int kMotionTimeLimitS = 20;
 const int kMotionStopGraceMs = 2000;
 // Accelerometer: a value beyond this passes its axis (m/s^2).
 const float kAccPassLimit = 8.5f;
-// Gyroscope: a reading truncated to this size or more passes its axis (rad/s).
-const int kGyroPassLimit = 4;
+// Gyroscope: a reading truncated to this size or more passes its axis (rad/s);
+// compared as a float, which for a whole limit is the same and cannot overflow.
+const float kGyroPassLimit = 4.0f;
 // Magnetic sensor: an axis moves by more than this from its baseline (uT);
 // without any event after this long the test fails by itself.
 const float kMagneticMoveLimit = 20.0f;
@@ -65,6 +68,27 @@ const char* const kAxisLabels[3] = {"X-axis:", "Y-axis:", "Z-axis:"};
 const char* const kOrientationLabels[3] = {"Azimuth:", "Pitch:", "Roll:"};
 
 long elapsed_s(time_t start) { return static_cast<long>(time(nullptr) - start); }
+
+// A value a sensor read: a NaN or an infinity (a driver dividing by a dead
+// channel) is no reading, and counts towards no change and no pass.
+bool is_reading(float value) { return isfinite(value); }
+
+// Whether the first `count` values of the event are all readings.
+bool all_readings(const sensors_event_t& event, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!is_reading(event.data[i])) return false;
+  }
+  return true;
+}
+
+// A reading truncated toward zero to an int for display; beyond the int
+// range it shows the nearest end of it.
+int reading_as_int(float value) {
+  const float kIntEnd = 2147483648.0f;  // 2^31: the first float past INT_MAX
+  if (value >= kIntEnd) return INT_MAX;
+  if (value < -kIntEnd) return INT_MIN;
+  return static_cast<int>(value);
+}
 
 void log_event_version(const sensors_event_t& event) {
   FACTORY_LOGD("%s: mmitestsensor incorrect event version (version=%d, expected=%d)!!\n",
@@ -171,7 +195,9 @@ void asensor_event(const sensors_event_t& event) {
   if (event.type != s_motion.type) return;
   for (int axis = 0; axis < 3; ++axis) {
     float v = event.data[axis];
-    if (!s_motion.axis_pass[axis] && (v < -kAccPassLimit || v > kAccPassLimit)) pass_axis(axis);
+    if (!s_motion.axis_pass[axis] && is_reading(v) && (v < -kAccPassLimit || v > kAccPassLimit)) {
+      pass_axis(axis);
+    }
   }
   usleep(kMotionEventPauseUs);
 }
@@ -197,15 +223,14 @@ void gsensor_event(const sensors_event_t& event) {
   }
   if (event.type != s_motion.type) return;
   const float* v = event.data;
-  if (s_gyro.baseline_pending && v[0] != 0 && v[1] != 0 && v[2] != 0) {
+  if (s_gyro.baseline_pending && all_readings(event, 3) && v[0] != 0 && v[1] != 0 && v[2] != 0) {
     memcpy(s_gyro.baseline, v, sizeof s_gyro.baseline);
     s_gyro.baseline_pending = false;
   }
   for (int axis = 0; axis < 3; ++axis) {
     if (s_motion.axis_pass[axis]) continue;
-    int whole = static_cast<int>(v[axis]);
-    if ((whole >= kGyroPassLimit || whole <= -kGyroPassLimit) && s_gyro.flushes > 0 &&
-        v[axis] != s_gyro.baseline[axis]) {
+    if (is_reading(v[axis]) && (v[axis] >= kGyroPassLimit || v[axis] <= -kGyroPassLimit) &&
+        s_gyro.flushes > 0 && v[axis] != s_gyro.baseline[axis]) {
       pass_axis(axis);
     }
   }
@@ -291,12 +316,15 @@ void* msensor_thread(void* arg) {
       s_mag.latest = events[i];
       if (events[i].type != s_mag.type) continue;
       if (!have_baseline) {
+        if (!all_readings(events[i], 3)) continue;
         memcpy(baseline, events[i].data, sizeof baseline);
         have_baseline = true;
         continue;
       }
       for (int axis = 0; axis < 3; ++axis) {
-        float moved = events[i].data[axis] - baseline[axis];
+        float value = events[i].data[axis];
+        if (!is_reading(value)) continue;
+        float moved = value - baseline[axis];
         if (moved > kMagneticMoveLimit || moved < -kMagneticMoveLimit) s_mag.axis_bits |= 1 << axis;
       }
     }
@@ -393,7 +421,9 @@ struct light_test {
   int display_row;
   std::atomic<char> run;
   int proximity_changes;
-  int light_value;
+  // The last light reading as read: changes are counted against it, and it
+  // is shown as an int.
+  float light_reading;
   std::atomic<char> light_pass;
   float proximity_value;
 };
@@ -408,7 +438,8 @@ void lsensor_show() {
                          s_light.proximity_value != 0 ? "Proximity Sensor Far"
                                                       : "Proximity Sensor Near");
   char text[kValueText];
-  snprintf(text, sizeof text, "%s %d", "Light Sensor Lux: ", s_light.light_value);
+  snprintf(text, sizeof text, "%s %d", "Light Sensor Lux: ",
+           reading_as_int(s_light.light_reading));
   ui_set_color(s_light.light_pass ? CL_GREEN : CL_RED);
   ui_show_text(row, 0, text);
   gr_flip();
@@ -426,17 +457,18 @@ void* lsensor_thread(void* arg) {
       log_event_version(e);
       switch (e.type) {
         case SENSOR_TYPE_PROXIMITY:
-          if (flushes >= kLightFlushesAwaited && e.data[0] != s_light.proximity_value) {
+          if (flushes >= kLightFlushesAwaited && is_reading(e.data[0]) &&
+              e.data[0] != s_light.proximity_value) {
             s_light.proximity_value = e.data[0];
             ++s_light.proximity_changes;
             lsensor_show();
           }
           break;
         case SENSOR_TYPE_LIGHT:
-          if (flushes >= kLightFlushesAwaited &&
-              e.data[0] != static_cast<float>(s_light.light_value)) {
+          if (flushes >= kLightFlushesAwaited && is_reading(e.data[0]) &&
+              e.data[0] != s_light.light_reading) {
             if (light_changes >= kLightChangesBeforePass) s_light.light_pass = 1;
-            s_light.light_value = static_cast<int>(e.data[0]);
+            s_light.light_reading = e.data[0];
             lsensor_show();
             ++light_changes;
           }
@@ -483,8 +515,12 @@ void* psensor_thread(void* arg) {
       log_event_version(events[i]);
       if (events[i].type != s_pressure.type) continue;
       float v = events[i].data[0];
-      if (v >= kPressureLow && v <= kPressureHigh && v != s_pressure_previous) s_pressure.pass = 1;
-      s_pressure_previous = v;
+      if (is_reading(v)) {
+        if (v >= kPressureLow && v <= kPressureHigh && v != s_pressure_previous) {
+          s_pressure.pass = 1;
+        }
+        s_pressure_previous = v;
+      }
       char text[kValueText];
       snprintf(text, sizeof text, "%s %5.1f hPa", "Pressure Sensor Value:",
                static_cast<double>(v));
@@ -556,7 +592,7 @@ int test_msensor_start() {
 int test_lsensor_start() {
   time_t start = time(nullptr);
   s_light.proximity_changes = 0;
-  s_light.light_value = 0;
+  s_light.light_reading = 0;
   s_light.light_pass = 0;
   s_light.proximity_value = 1.0f;
   const char* names[2] = {sensor_names[SENSOR_PXY], sensor_names[SENSOR_LUX]};

@@ -4,6 +4,8 @@
 #include <sensors/ISensors.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,25 @@ TEST_F(SensorsServiceTest, TheLastReadingRepeats) {
     ASSERT_LE(events.size(), 2u);
     for (const Event& event : events) EXPECT_EQ(event.data[0], 8.0f);
   }
+}
+
+// A faulty driver's values: not finite, or beyond any int.
+TEST_F(SensorsServiceTest, ReadingsCarryNonFiniteAndHugeValues) {
+  Script("sensor 1 1 1 Acc\nreading 1 0 nan inf -inf\nreading 1 0 3e9 -3e9 100.5\nrepeat 1 0\n");
+  sp<ISensors> service = ISensors::getService();
+  ASSERT_NE(service, nullptr);
+  service->activate(1, true);
+  std::vector<Event> events;
+  while (events.size() < 2) {
+    for (const Event& e : Poll(service, 16)) events.push_back(e);
+  }
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(std::isnan(events[0].data[0]));
+  EXPECT_EQ(events[0].data[1], std::numeric_limits<float>::infinity());
+  EXPECT_EQ(events[0].data[2], -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(events[1].data[0], 3e9f);
+  EXPECT_EQ(events[1].data[1], -3e9f);
+  EXPECT_EQ(events[1].data[2], 100.5f);
 }
 
 TEST_F(SensorsServiceTest, FaultKnobs) {

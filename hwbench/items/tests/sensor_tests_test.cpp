@@ -3,6 +3,7 @@
 #include <linux/input.h>
 #include <stdlib.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,7 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "reading 4 30 1 1 1\n",
                    {}, 2, {}},
         MotionCase{"GyroReadingEqualToTheBaselineFails", kGyroId, "reading 4 10 -4.0 -4.0 5.0\n",
-                   {}, 2, {}}),
+                   {}, 2, {}},
+        // A NaN or an infinity is no reading: it passes no axis.
+        MotionCase{"AccNonFiniteValuesPassNoAxis", kAccId,
+                   "reading 1 10 nan -inf 9.0\nreading 1 20 inf 0 0\n", {}, 2, {2}},
+        MotionCase{"GyroNaNPassesNoAxis", kGyroId, "reading 4 10 1 1 1\nreading 4 20 nan nan nan\n",
+                   {}, 2, {}},
+        MotionCase{"GyroInfinityPassesNoAxis", kGyroId,
+                   "reading 4 10 1 1 1\nreading 4 20 inf -inf inf\n", {}, 2, {}},
+        // Nor is it the baseline: the first real reading is, and equals the next.
+        MotionCase{"GyroNaNIsNoBaseline", kGyroId, "reading 4 10 nan nan nan\nreading 4 20 5 5 5\n",
+                   {}, 2, {}},
+        // Beyond any int, a reading still passes as its size says.
+        MotionCase{"GyroHugeReadingPasses", kGyroId,
+                   "reading 4 10 1 1 1\nreading 4 20 3e9 -3e9 3e9\n", {}, 1, {0, 1, 2}}),
     [](const testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
 
 TEST(MotionTest, EnablesAndDisablesThroughTheService) {
@@ -242,13 +256,38 @@ TEST(MagneticTest, NoDataFailsByItselfAndLeavesNothingBehind) {
             std::string::npos);
 }
 
+using ValueLines = std::vector<std::string>;  // the Azimuth, Pitch and Roll lines
+
 struct MagneticCase {
   const char* name;
   const char* script;
   int key;     // the operator's key, 0 for none
   int result;
-  const char* shown;  // a value line the screen showed
+  const char* shown;  // a value line some screen showed (operator cases)
+  // A pass: the value lines drawn with "Test Pass!" are one of these sets,
+  // all green. Which one depends on the reading taken as the baseline.
+  std::vector<ValueLines> pass_lines = {};
 };
+
+// The last value line of each label drawn before "Test Pass!" on `screen`.
+ValueLines LinesBeforePass(const harness::JournalFrame* screen) {
+  const char* labels[] = {"Azimuth:", "Pitch:", "Roll:"};
+  const harness::JournalEntry* last[3] = {nullptr, nullptr, nullptr};
+  for (const harness::JournalEntry& e : screen->entries) {
+    if (e.kind != "text") continue;
+    if (e.text == "Test Pass!") break;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (e.text.rfind(labels[axis], 0) == 0) last[axis] = &e;
+    }
+  }
+  ValueLines lines;
+  for (const harness::JournalEntry* e : last) {
+    if (e == nullptr) return {};
+    EXPECT_EQ(e->rgba, kGreen) << e->text;
+    lines.push_back(e->text);
+  }
+  return lines;
+}
 
 class MagneticDecisionTest : public testing::TestWithParam<MagneticCase> {};
 
@@ -267,18 +306,35 @@ TEST_P(MagneticDecisionTest, PassesOnMovementOrLeavesItToTheOperator) {
     ASSERT_TRUE(bench::Answer(b.phone, c.key));
   }
   ASSERT_TRUE(b.phone.WaitForLog("mmitest casetime msensor is"));
-  EXPECT_NE(b.phone.LastScreenWith(c.shown), nullptr) << c.shown;
+  if (c.shown != nullptr) {
+    EXPECT_NE(b.phone.LastScreenWith(c.shown), nullptr) << c.shown;
+  }
   if (c.key == 0) {
     const harness::JournalFrame* screen = b.phone.LastScreenWith("Test Pass!");
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->FindText("Test Pass!")->rgba, kGreen);
-    unsigned colour = 0;
-    for (const harness::JournalEntry& e : screen->entries) {
-      if (e.text.rfind("Azimuth:", 0) == 0) colour = e.rgba;
-    }
-    EXPECT_EQ(colour, kGreen);
+    EXPECT_THAT(c.pass_lines, testing::Contains(LinesBeforePass(screen)));
   }
   EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kMagId), c.result);
+}
+
+// The two value sets the readings below take turns with.
+const std::vector<ValueLines> kStillOrMoved = {
+    {"Azimuth:    0.0", "Pitch:    0.0", "Roll:    0.0"},
+    {"Azimuth:   30.0", "Pitch:  -30.0", "Roll:   25.0"}};
+
+// A NaN, then the two sets in turn for 16 s: a poll that takes no baseline is
+// followed by another 1-s discard, after which the turns still go on.
+const std::string& NaNThenTurns() {
+  static const std::string script = [] {
+    std::string s = Reading(sensor_bench::kMag, 10, "0 0 0") +
+                    Reading(sensor_bench::kMag, 4000, "nan nan nan");
+    for (int ms = 4100; ms <= 20000; ms += 100) {
+      s += Reading(sensor_bench::kMag, ms, ms % 200 == 0 ? "30 -30 25" : "0 0 0");
+    }
+    return s;
+  }();
+  return script;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,7 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
         MagneticCase{"MovementOnEveryAxisPasses",
                      "reading 2 10 0 0 0\nreading 2 4000 30 -30 25\nreading 2 4100 0 0 0\n"
                      "reading 2 4200 30 -30 25\n",
-                     0, 1, "Roll:   25.0"},
+                     0, 1, nullptr, kStillOrMoved},
+        // A NaN is no baseline: the next reading is, and the movement passes.
+        MagneticCase{"NaNIsNoBaseline", NaNThenTurns().c_str(), 0, 1, nullptr, kStillOrMoved},
+        // An infinity moves no axis; it is shown as it came.
+        MagneticCase{"InfinityMovesNoAxis",
+                     "reading 2 10 0 0 0\nreading 2 4000 inf -inf inf\nreading 2 4100 0 0 0\n"
+                     "reading 2 4200 inf -inf inf\n",
+                     KEY_POWER, 2, "Pitch:   -inf"},
         MagneticCase{"StillDataOperatorPasses", "reading 2 10 10 10 10\n", KEY_VOLUMEDOWN, 1,
                      "Roll:   10.0"},
         MagneticCase{"StillDataOperatorFails", "reading 2 10 10 10 10\n", KEY_POWER, 2,
@@ -309,6 +372,7 @@ struct LightCase {
   int result;
   const char* proximity_line;
   unsigned proximity_colour;
+  const char* light_line = nullptr;  // shown last, in red, when named
 };
 
 std::string LightChanges(int count, int from_ms) {
@@ -340,6 +404,12 @@ TEST_P(LightTest, NeedsTwoProximityAndFiveLightChanges) {
     if (e.kind == "text" && e.text == c.proximity_line) entry = &e;
   }
   EXPECT_EQ(entry->rgba, c.proximity_colour);
+  if (c.light_line != nullptr) {
+    const harness::JournalFrame* light = b.phone.LastScreenWith(c.light_line);
+    ASSERT_NE(light, nullptr) << c.light_line;
+    std::vector<harness::JournalEntry> lines = TextsOf(light, c.light_line);
+    EXPECT_EQ(lines.back().rgba, kRed);
+  }
   EXPECT_EQ(screen->FindText("Test Pass!") != nullptr, c.key == 0);
   EXPECT_EQ(bench::ResultAfterLeaving(b.phone, kLightId), c.result);
   EXPECT_NE(b.ServiceLog().find("activate 8 1\nflush 8\nbatch 8 1 50000000\n"
@@ -367,7 +437,31 @@ INSTANTIATE_TEST_SUITE_P(
         // the proximity changes before it do not count.
         LightCase{"ReadingsBeforeTheSecondFlushDoNotCount",
                   "flush-delay 5 8000\n" + kTwoProximityChanges + LightChanges(5, 8100),
-                  KEY_POWER, 2, "Proximity Sensor Far", kRed}),
+                  KEY_POWER, 2, "Proximity Sensor Far", kRed},
+        // A light sensor stuck at one value (repeated every 100 ms) changes
+        // once: the operator decides. Shown truncated, and beyond the int range
+        // as its end; a NaN or an infinity is no reading and not shown.
+        LightCase{"StuckAtAWholeValueWaits",
+                  kTwoProximityChanges + Reading(sensor_bench::kLight, 3010, "100"),
+                  KEY_VOLUMEDOWN, 1, "Proximity Sensor Far", kGreen, "Light Sensor Lux:  100"},
+        LightCase{"StuckWithAFractionWaits",
+                  kTwoProximityChanges + Reading(sensor_bench::kLight, 3010, "100.5"), KEY_POWER, 2,
+                  "Proximity Sensor Far", kGreen, "Light Sensor Lux:  100"},
+        LightCase{"StuckBeyondTheIntRangeWaits",
+                  kTwoProximityChanges + Reading(sensor_bench::kLight, 3010, "3e9"), KEY_POWER, 2,
+                  "Proximity Sensor Far", kGreen, "Light Sensor Lux:  2147483647"},
+        LightCase{"NaNIsNoChange",
+                  kTwoProximityChanges + Reading(sensor_bench::kLight, 3010, "100") +
+                      Reading(sensor_bench::kLight, 3020, "nan"),
+                  KEY_POWER, 2, "Proximity Sensor Far", kGreen, "Light Sensor Lux:  100"},
+        LightCase{"InfinityIsNoChange",
+                  kTwoProximityChanges + Reading(sensor_bench::kLight, 3010, "inf") +
+                      Reading(sensor_bench::kLight, 3020, "-inf"),
+                  KEY_POWER, 2, "Proximity Sensor Far", kGreen, "Light Sensor Lux:  0"},
+        LightCase{"ProximityNaNIsNoChange",
+                  Reading(sensor_bench::kProximity, 3000, "0") +
+                      Reading(sensor_bench::kProximity, 4000, "nan") + LightChanges(5, 3000),
+                  KEY_POWER, 2, "Proximity Sensor Near", kRed}),
     [](const testing::TestParamInfo<LightCase>& info) { return info.param.name; });
 
 // ---- Pressure. ----
@@ -375,21 +469,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PressureTest, PassesOnAChangedPlausibleReadingOnly) {
   struct Case {
     const char* name;
-    const char* reading;
+    std::vector<const char*> readings;  // 10 ms apart, the last one repeating
     int runs;
     std::vector<int> results;  // the operator fails a run that did not pass
     const char* shown;
   } cases[] = {
       // The previous reading starts at 0 and is kept for the next run.
-      {"SameReadingTwice", "1013.2", 2, {1, 2}, "Pressure Sensor Value: 1013.2 hPa"},
-      {"BelowTheRange", "899.9", 1, {2}, "Pressure Sensor Value: 899.9 hPa"},
+      {"SameReadingTwice", {"1013.2"}, 2, {1, 2}, "Pressure Sensor Value: 1013.2 hPa"},
+      {"BelowTheRange", {"899.9"}, 1, {2}, "Pressure Sensor Value: 899.9 hPa"},
       // Nothing to show: the operator's key still ends the test.
-      {"SilentSensor", nullptr, 1, {2}, nullptr},
+      {"SilentSensor", {}, 1, {2}, nullptr},
+      // A NaN or an infinity is no reading: the kept reading stays 1013.2.
+      {"NaNIsNoPreviousReading", {"nan", "1013.2"}, 2, {1, 2},
+       "Pressure Sensor Value: 1013.2 hPa"},
+      {"InfinityIsNoPreviousReading", {"inf", "1013.2"}, 2, {1, 2},
+       "Pressure Sensor Value: 1013.2 hPa"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bench b({{kPressureId, 1}},
-            c.reading != nullptr ? Reading(sensor_bench::kPressure, 10, c.reading) : "");
+    std::string script;
+    int ms = 0;
+    for (const char* reading : c.readings) {
+      script += Reading(sensor_bench::kPressure, ms += 10, reading);
+    }
+    Bench b({{kPressureId, 1}}, script);
     b.phone.Start();
     ASSERT_TRUE(bench::OpenList(b.phone, bench::kPhoneSingle, "> Test Pressure"));
     for (int run = 0; run < c.runs; ++run) {
