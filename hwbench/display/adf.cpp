@@ -72,27 +72,36 @@ int adf_ioctl(int fd, unsigned long request, void* arg) {
 }
 
 // The two-pass data request: learn the counts, then fill arrays of those sizes.
-// `arrays` lists the record's {count, pointer, element size} triples.
+// `arrays` lists the record's {count, pointer, element size} triples. A device
+// whose second answer has larger counts (its lists grew between the passes) fills
+// only what was allocated and reports its new count: the count is cut back to
+// the entries the array holds, so no reader goes past its end.
 struct adf_array {
   size_t* count;
   void** items;
   size_t item_size;
 };
 
-int adf_two_pass_request(int fd, unsigned long request, void* record, adf_array* arrays,
-                         size_t n_arrays) {
+template <size_t n_arrays>
+int adf_two_pass_request(int fd, unsigned long request, void* record,
+                         adf_array (&arrays)[n_arrays]) {
   for (size_t i = 0; i < n_arrays; i++) {
     *arrays[i].count = 0;
     *arrays[i].items = nullptr;
   }
   int err = adf_ioctl(fd, request, record);
   if (err < 0) return err;
+  size_t allocated[n_arrays];
   for (size_t i = 0; i < n_arrays; i++) {
-    if (*arrays[i].count == 0) continue;
-    *arrays[i].items = calloc(*arrays[i].count, arrays[i].item_size);
+    allocated[i] = *arrays[i].count;
+    if (allocated[i] == 0) continue;
+    *arrays[i].items = calloc(allocated[i], arrays[i].item_size);
     if (*arrays[i].items == nullptr) err = -ENOMEM;
   }
   if (err == 0) err = adf_ioctl(fd, request, record);
+  for (size_t i = 0; i < n_arrays && err == 0; i++) {
+    if (*arrays[i].count > allocated[i]) *arrays[i].count = allocated[i];
+  }
   if (err < 0) {
     for (size_t i = 0; i < n_arrays; i++) {
       free(*arrays[i].items);
@@ -141,7 +150,7 @@ int adf_get_device_data(struct adf_device* dev, struct adf_device_data* data) {
        sizeof *data->allowed_attachments},
       {&data->custom_data_size, &data->custom_data, 1},
   };
-  return adf_two_pass_request(dev->fd, ADF_GET_DEVICE_DATA, data, arrays, 3);
+  return adf_two_pass_request(dev->fd, ADF_GET_DEVICE_DATA, data, arrays);
 }
 
 void adf_free_device_data(struct adf_device_data* data) {
@@ -196,7 +205,7 @@ int adf_get_interface_data(int fd, struct adf_interface_data* data) {
        sizeof *data->available_modes},
       {&data->custom_data_size, &data->custom_data, 1},
   };
-  return adf_two_pass_request(fd, ADF_GET_INTERFACE_DATA, data, arrays, 2);
+  return adf_two_pass_request(fd, ADF_GET_INTERFACE_DATA, data, arrays);
 }
 
 void adf_free_interface_data(struct adf_interface_data* data) {
@@ -300,7 +309,7 @@ int adf_get_overlay_engine_data(int fd, struct adf_overlay_engine_data* data) {
        sizeof *data->supported_formats},
       {&data->custom_data_size, &data->custom_data, 1},
   };
-  return adf_two_pass_request(fd, ADF_GET_OVERLAY_ENGINE_DATA, data, arrays, 2);
+  return adf_two_pass_request(fd, ADF_GET_OVERLAY_ENGINE_DATA, data, arrays);
 }
 
 void adf_free_overlay_engine_data(struct adf_overlay_engine_data* data) {

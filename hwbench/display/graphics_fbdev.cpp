@@ -1,8 +1,9 @@
 // The framebuffer back-end over /dev/graphics/fb0: double buffering by panning
 // when the memory holds two screens, otherwise one in-memory surface of the
 // screen's shape copied to the screen at each flip. The program draws in the
-// screen's own pixel format (4 bytes, or RGB 565 on a 16-bit screen). Memory
-// that does not hold one screen is refused like memory that cannot be mapped.
+// screen's own pixel format (4 bytes, or RGB 565 on a 16-bit screen); a screen
+// of any other depth, and memory that does not hold one screen, are refused like
+// memory that cannot be mapped.
 #include <fcntl.h>
 #include <linux/fb.h>
 #include <stdint.h>
@@ -33,6 +34,12 @@ struct fbdev_state {
 };
 
 fbdev_state* fbdev_of(gr_backend_ops* ops) { return reinterpret_cast<fbdev_state*>(ops); }
+
+// The depths the drawing code writes: 4 bytes a pixel, or 2 of RGB 565. Any
+// other depth would be drawn past the rows' ends or with no bytes a pixel.
+bool fbdev_depth_drawable(const fb_var_screeninfo& vi) {
+  return vi.bits_per_pixel == 32 || vi.bits_per_pixel == 16;
+}
 
 // Whether the memory holds one screen: yres lines, each long enough for a row of
 // pixels. A flip copies a whole screen into it and drawing reaches its last
@@ -125,6 +132,12 @@ GRSurface* fbdev_init(gr_backend_ops* ops) {
          "  vi.blue.offset  = %3d   .length = %3d\n",
          fb->vi.bits_per_pixel, fb->vi.red.offset, fb->vi.red.length, fb->vi.green.offset,
          fb->vi.green.length, fb->vi.blue.offset, fb->vi.blue.length);
+  if (!fbdev_depth_drawable(fb->vi)) {
+    fprintf(stderr, "fb0 depth of %u bits per pixel cannot be drawn (only 16 or 32)\n",
+            fb->vi.bits_per_pixel);
+    fbdev_exit(ops);
+    return nullptr;
+  }
   if (!fbdev_holds_screen(fi, fb->vi)) {
     fprintf(stderr, "fb0 memory of %u bytes holds less than one screen (%u rows of %u bytes)\n",
             fi.smem_len, fb->vi.yres, fi.line_length);

@@ -77,6 +77,13 @@ void FillArray(const std::vector<T>& have, size_t* count, T* out) {
   *count = have.size();
 }
 
+// `list` with `extra` more copies of its last entry.
+template <typename T>
+std::vector<T> Grown(std::vector<T> list, size_t extra) {
+  if (!list.empty()) list.insert(list.end(), extra, list.back());
+  return list;
+}
+
 enum class NodeKind { kDevice, kInterface, kEngine };
 
 class AdfNode : public OpenNode {
@@ -87,6 +94,12 @@ class AdfNode : public OpenNode {
     PhoneConfig config = PhoneConfig::Load();
     std::string key = "adf." + std::to_string(device_) + ".";
     AdfState& state = StateOf(device_);
+    if (request == ADF_GET_DEVICE_DATA || request == ADF_GET_INTERFACE_DATA ||
+        request == ADF_GET_OVERLAY_ENGINE_DATA) {
+      // A device whose lists grow between answers (adf.D.data_growth).
+      extra_ = static_cast<size_t>(data_answers_++) *
+               static_cast<size_t>(config.GetInt(key + "data_growth", 0));
+    }
     if (kind_ == NodeKind::kDevice && request == ADF_GET_DEVICE_DATA) {
       return DeviceData(state, static_cast<adf_device_data*>(arg));
     }
@@ -109,7 +122,8 @@ class AdfNode : public OpenNode {
     if (kind_ == NodeKind::kEngine && request == ADF_GET_OVERLAY_ENGINE_DATA) {
       auto* data = static_cast<adf_overlay_engine_data*>(arg);
       std::snprintf(data->name, sizeof data->name, "qvtc-overlay%u", device_);
-      FillArray(Formats(config, key), &data->n_supported_formats, data->supported_formats);
+      FillArray(Grown(Formats(config, key), extra_), &data->n_supported_formats,
+                data->supported_formats);
       data->custom_data_size = 0;
       return 0;
     }
@@ -122,8 +136,8 @@ class AdfNode : public OpenNode {
     std::vector<adf_attachment_config> allowed = {{0, 0}};
     std::vector<adf_attachment_config> current;
     if (state.attached) current = allowed;
-    FillArray(current, &data->n_attachments, data->attachments);
-    FillArray(allowed, &data->n_allowed_attachments, data->allowed_attachments);
+    FillArray(Grown(current, extra_), &data->n_attachments, data->attachments);
+    FillArray(Grown(allowed, extra_), &data->n_allowed_attachments, data->allowed_attachments);
     data->custom_data_size = 0;
     return 0;
   }
@@ -155,7 +169,7 @@ class AdfNode : public OpenNode {
     mode.vrefresh = kRefreshRate;
     std::snprintf(mode.name, sizeof mode.name, "%ux%u", mode.hdisplay, mode.vdisplay);
     data->current_mode = mode;
-    FillArray(std::vector<drm_mode_modeinfo>{mode}, &data->n_available_modes,
+    FillArray(Grown(std::vector<drm_mode_modeinfo>{mode}, extra_), &data->n_available_modes,
               data->available_modes);
     data->custom_data_size = 0;
     return 0;
@@ -216,6 +230,8 @@ class AdfNode : public OpenNode {
 
   NodeKind kind_;
   unsigned device_;
+  int data_answers_ = 0;  // data requests answered on this descriptor
+  size_t extra_ = 0;      // entries each list of this answer has past its own
 };
 
 }  // namespace

@@ -7,6 +7,10 @@
 //   adf.D.attached [0: 1 = the engine is attached already]
 //   adf.D.max_buffers [2]: further buffer allocations fail with ENOMEM
 //   adf.D.pitch [the row's bytes, aligned]: the pitch of its buffers (pitch x height bytes)
+//   adf.D.data_growth [0]: each data answer on a descriptor lists this many more
+//     copies of each list's last entry than the answer before it (lists that grow
+//     between the two passes of a data request); the arrays given are filled as
+//     far as they reach, and the counts tell the whole lists
 // The mode is display.width x display.height.
 #pragma once
 

@@ -59,8 +59,10 @@ class FramebufferNode : public OpenNode {
 
   void ShowScreenAt(int yoffset) {
     yoffset_ = yoffset;
-    // Memory too small for the screen (a faulty device) shows nothing.
+    // Memory too small for the screen (a faulty device) shows nothing, and so
+    // does a depth the panel cannot scan out.
     if (static_cast<size_t>(yoffset + height_) * line_length_ > memory_->size) return;
+    if (bits_per_pixel_ != 16 && bits_per_pixel_ != 32) return;
     Scanout scanout;
     scanout.data = memory_->data + static_cast<size_t>(yoffset) * line_length_;
     scanout.width = width_;
@@ -85,7 +87,8 @@ class FramebufferNode : public OpenNode {
     std::memset(var, 0, sizeof *var);
     var->xres = var->xres_virtual = static_cast<__u32>(width_);
     var->yres = static_cast<__u32>(height_);
-    var->yres_virtual = static_cast<__u32>(memory_->size / line_length_);
+    // Lines of no bytes (a faulty device) make no screens of memory.
+    var->yres_virtual = static_cast<__u32>(line_length_ > 0 ? memory_->size / line_length_ : 0);
     var->yoffset = static_cast<__u32>(yoffset_);
     var->bits_per_pixel = static_cast<__u32>(bits_per_pixel_);
     if (bits_per_pixel_ == 16) {

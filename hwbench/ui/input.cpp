@@ -206,13 +206,17 @@ void dispatch_event(const input_event* ev) {
     key_state[ev->code] = ev->value;
     if (ev->value > 0) key_queue_push(ev->code);
   } else if (ev->type == EV_REL && ev->code == REL_Y) {
-    trackball_sum += ev->value;
-    if (trackball_sum > kTrackballSteps) {
+    // Added in 64 bits: no motion a device reports overflows the sum, which
+    // stays within the steps between events.
+    int64_t sum = int64_t{trackball_sum} + ev->value;
+    if (sum > kTrackballSteps) {
       key_queue_push(KEY_DOWN);
       trackball_sum = 0;
-    } else if (trackball_sum < -kTrackballSteps) {
+    } else if (sum < -kTrackballSteps) {
       key_queue_push(KEY_UP);
       trackball_sum = 0;
+    } else {
+      trackball_sum = static_cast<int>(sum);
     }
   }
   if (ev->type != EV_SYN && ev->type != EV_REL) trackball_sum = 0;

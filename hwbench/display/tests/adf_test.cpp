@@ -111,4 +111,46 @@ TEST_F(AdfTest, DataRecordsOwnTheirArrays) {
   adf_device_close(&dev);
 }
 
+// A device whose lists grow between the two passes of a data request fills the
+// arrays as far as they reach: each record holds as many entries as were
+// allocated, all of them the device's, and the look-ups read no further.
+TEST_F(AdfTest, ListsThatGrowBetweenThePassesAreCutToWhatWasAllocated) {
+  UsePhone({"adf.0.attached = 1", "adf.0.data_growth = 3", "adf.0.formats = RG16,RX24"});
+  adf_device dev;
+  ASSERT_EQ(adf_device_open(0, O_RDWR, &dev), 0);
+  adf_device_data data;
+  ASSERT_EQ(adf_get_device_data(&dev, &data), 0);
+  ASSERT_EQ(data.n_attachments, 1u);
+  ASSERT_EQ(data.n_allowed_attachments, 1u);
+  EXPECT_EQ(data.allowed_attachments[0].overlay_engine, 0u);
+  EXPECT_EQ(data.allowed_attachments[0].interface, 0u);
+  adf_free_device_data(&data);
+
+  int intf = adf_interface_open(&dev, 0, O_RDONLY);
+  ASSERT_GE(intf, 0);
+  adf_interface_data intf_data;
+  ASSERT_EQ(adf_get_interface_data(intf, &intf_data), 0);
+  ASSERT_EQ(intf_data.n_available_modes, 1u);
+  EXPECT_EQ(intf_data.available_modes[0].vdisplay, 1440);
+  adf_free_interface_data(&intf_data);
+  close(intf);
+
+  int engine = adf_overlay_engine_open(&dev, 0, O_RDONLY);
+  ASSERT_GE(engine, 0);
+  adf_overlay_engine_data engine_data;
+  ASSERT_EQ(adf_get_overlay_engine_data(engine, &engine_data), 0);
+  ASSERT_EQ(engine_data.n_supported_formats, 2u);
+  EXPECT_EQ(engine_data.supported_formats[1], DRM_FORMAT_RGBX8888);
+  adf_free_overlay_engine_data(&engine_data);
+  close(engine);
+
+  // The look-ups over those lists, which the display set-up makes.
+  __u32 format = DRM_FORMAT_RGBX8888;
+  adf_id_t found_intf = 99, found_engine = 99;
+  EXPECT_EQ(adf_find_simple_post_configuration(&dev, &format, 1, &found_intf, &found_engine), 0);
+  EXPECT_EQ(found_intf, 0u);
+  EXPECT_EQ(found_engine, 0u);
+  adf_device_close(&dev);
+}
+
 }  // namespace

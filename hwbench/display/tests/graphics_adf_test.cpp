@@ -107,4 +107,11 @@ TEST_F(GraphicsAdfTest, BuffersShorterThanTheScreenAreRefused) {
   }
 }
 
+TEST_F(GraphicsAdfTest, ADeviceWhoseListsGrowBetweenRequestsShowsTheScreen) {
+  StartPhone(AdfPhone({"adf.0.data_growth = 2"}));
+  ASSERT_EQ(RunOnPhone(DrawTwoFrames), 0);
+  EXPECT_EQ(Fact("width"), "480");
+  EXPECT_EQ(Frame(2).Pixel(12, 4), (Rgb{0, 0, 255}));
+}
+
 }  // namespace

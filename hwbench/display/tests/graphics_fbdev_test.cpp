@@ -12,6 +12,18 @@ namespace {
 
 using GraphicsFbdevTest = ProgramTest;
 
+// A 480 x 854 phone whose fb0 has that depth, memory for that many screens and
+// rows padded by that many bytes.
+harness::PhoneDescription FramebufferPhone(int bits_per_pixel, int screens, int line_padding) {
+  harness::PhoneDescription phone;
+  phone.width = 480;
+  phone.height = 854;
+  phone.bits_per_pixel = bits_per_pixel;
+  phone.framebuffer_screens = screens;
+  phone.framebuffer_line_padding = line_padding;
+  return phone;
+}
+
 int DrawTwoFrames() {
   if (DrawRedThenBlueSquare() != 0) return 1;
   RecordFact("draw bytes", gr_draw_get()->pixel_bytes);
@@ -25,13 +37,7 @@ TEST_F(GraphicsFbdevTest, EachFramebufferShapeShowsWhatWasDrawn) {
   } cases[] = {{32, 2, 0}, {32, 1, 0}, {16, 2, 0}, {16, 1, 0},
                {32, 2, 64}, {32, 1, 64}, {16, 1, 64}};
   for (const auto& c : cases) {
-    harness::PhoneDescription phone;
-    phone.width = 480;
-    phone.height = 854;
-    phone.bits_per_pixel = c.bits_per_pixel;
-    phone.framebuffer_screens = c.screens;
-    phone.framebuffer_line_padding = c.line_padding;
-    StartPhone(phone);
+    StartPhone(FramebufferPhone(c.bits_per_pixel, c.screens, c.line_padding));
     std::string shape = std::to_string(c.bits_per_pixel) + " bpp, " + std::to_string(c.screens) +
                         " screens, padding " + std::to_string(c.line_padding);
     ASSERT_EQ(RunOnPhone(DrawTwoFrames), 0) << shape;
@@ -135,6 +141,25 @@ TEST_F(GraphicsFbdevTest, A16BitScreenShowsWhatA32BitScreenShows) {
   }
 }
 
+// The last row of the 854-row screens below.
+constexpr int kLastRow = 853;
+
+// Starts the drawing layer, records what it set up, and draws with every call,
+// which without a screen draws nothing.
+int InitAndDrawEveryKind() {
+  RecordFact("init", gr_init());
+  RecordFact("screen", std::to_string(gr_draw_get() != nullptr) + " " +
+                           std::to_string(gr_backend_get() != nullptr) + " " +
+                           std::to_string(gr_fb_width()) + "x" + std::to_string(gr_fb_height()));
+  gr_color(255, 0, 0, 255);
+  gr_clear();
+  gr_fill(0, 0, 8, 8);
+  gr_draw_point(0, kLastRow);
+  gr_text(0, 40, "Text");
+  gr_flip();
+  return 0;
+}
+
 // Memory that does not hold one screen is never mapped: drawing and flipping into
 // it would write past its end. Memory for one screen but not two is drawn
 // single-buffered.
@@ -164,22 +189,7 @@ TEST_F(GraphicsFbdevTest, MemoryThatDoesNotHoldAScreenIsRefused) {
     phone.config_lines.push_back("fb.line_length = " + std::to_string(c.line_length));
     StartPhone(phone);
     std::filesystem::resize_file(root().HostPath("/dev/graphics/fb0"), c.bytes);
-    ASSERT_EQ(RunOnPhone([] {
-                RecordFact("init", gr_init());
-                RecordFact("screen", std::to_string(gr_draw_get() != nullptr) + " " +
-                                         std::to_string(gr_backend_get() != nullptr) + " " +
-                                         std::to_string(gr_fb_width()) + "x" +
-                                         std::to_string(gr_fb_height()));
-                // Without a screen every call draws nothing.
-                gr_color(255, 0, 0, 255);
-                gr_clear();
-                gr_fill(0, 0, 8, 8);
-                gr_draw_point(0, kHeight - 1);
-                gr_text(0, 40, "Text");
-                gr_flip();
-                return 0;
-              }),
-              0);
+    ASSERT_EQ(RunOnPhone(InitAndDrawEveryKind), 0);
     EXPECT_EQ(Fact("init"), c.refusal ? "-1" : "0");
     EXPECT_EQ(Fact("screen"), c.refusal ? "0 0 0x0" : "1 1 480x854");
     if (c.refusal != nullptr) {
@@ -190,6 +200,32 @@ TEST_F(GraphicsFbdevTest, MemoryThatDoesNotHoldAScreenIsRefused) {
     } else {
       EXPECT_EQ(Frame(1).Pixel(4, 4), (Rgb{255, 0, 0}));
     }
+  }
+}
+
+// The drawing code writes 4 bytes a pixel, or 2 on a 16-bit screen: a screen of
+// any other depth is refused before anything is drawn, single-buffered too
+// (where a pixel wider than the screen's would be drawn past the surface).
+TEST_F(GraphicsFbdevTest, DepthsTheDrawingCannotWriteAreRefused) {
+  const struct {
+    int bits_per_pixel, screens;
+    int line_padding;  // a line of some bytes at a depth of none
+  } cases[] = {{8, 1, 0}, {8, 2, 0}, {24, 1, 0}, {0, 1, 1920}, {0, 2, 1920}};
+  for (const auto& c : cases) {
+    std::string depth = std::to_string(c.bits_per_pixel);
+    SCOPED_TRACE(depth + " bpp, " + std::to_string(c.screens) + " screens");
+    StartPhone(FramebufferPhone(c.bits_per_pixel, c.screens, c.line_padding));
+    size_t bytes = std::filesystem::file_size(root().HostPath("/dev/graphics/fb0"));
+    ASSERT_GT(bytes, 0u);
+    ASSERT_EQ(RunOnPhone(InitAndDrawEveryKind), 0);
+    EXPECT_EQ(Fact("init"), "-1");
+    EXPECT_EQ(Fact("screen"), "0 0 0x0");
+    EXPECT_NE(Stderr().find("fb0 depth of " + depth + " bits per pixel cannot be drawn (only 16 or 32)"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_EQ(Stdout().find("framebuffer: "), std::string::npos);
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(root().ReadFile("/dev/graphics/fb0"), std::string(bytes, '\0'));
   }
 }
 

@@ -114,4 +114,46 @@ TEST_F(AdfDeviceTest, APitchKnobGivesBuffersOfThatPitchWhichCannotBePostedShort)
   close(intf);
 }
 
+// The counts of two data answers on one descriptor of `path`.
+template <typename Data>
+std::vector<size_t> CountsOfTwoAnswers(const char* path, unsigned long request,
+                                       size_t Data::*count) {
+  std::vector<size_t> counts;
+  int fd = open(path, O_RDONLY);
+  Data data{};
+  for (int answer = 0; answer < 2 && fd >= 0; ++answer) {
+    if (ioctl(fd, request, &data) == 0) counts.push_back(data.*count);
+  }
+  if (fd >= 0) close(fd);
+  return counts;
+}
+
+// Lists that grow between answers: each answer counts more entries than the one
+// before and fills the array it is given only as far as that reaches.
+TEST_F(AdfDeviceTest, AGrowthKnobLengthensEachDataAnswer) {
+  root().AddConfigLine("adf.0.data_growth = 2");
+  int dev = open("/dev/adf0", O_RDWR);
+  ASSERT_GE(dev, 0);
+  const adf_attachment_config kUntouched = {7, 7};
+  std::vector<adf_attachment_config> allowed(2, kUntouched);
+  adf_device_data data{};
+  data.n_allowed_attachments = 1;
+  data.allowed_attachments = allowed.data();
+  ASSERT_EQ(ioctl(dev, ADF_GET_DEVICE_DATA, &data), 0);  // the first answer: its own list
+  EXPECT_EQ(data.n_allowed_attachments, 1u);
+  data.n_allowed_attachments = 1;
+  ASSERT_EQ(ioctl(dev, ADF_GET_DEVICE_DATA, &data), 0);
+  EXPECT_EQ(data.n_allowed_attachments, 3u);
+  EXPECT_EQ(allowed[0].overlay_engine, 0u);
+  EXPECT_EQ(allowed[1].overlay_engine, 7u);  // past the array it was given
+  close(dev);
+
+  EXPECT_EQ(CountsOfTwoAnswers("/dev/adf-overlay-engine0.0", ADF_GET_OVERLAY_ENGINE_DATA,
+                               &adf_overlay_engine_data::n_supported_formats),
+            (std::vector<size_t>{2, 4}));
+  EXPECT_EQ(CountsOfTwoAnswers("/dev/adf-interface0.0", ADF_GET_INTERFACE_DATA,
+                               &adf_interface_data::n_available_modes),
+            (std::vector<size_t>{1, 3}));
+}
+
 }  // namespace

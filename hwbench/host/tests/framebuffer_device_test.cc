@@ -24,13 +24,35 @@ class FramebufferDeviceTest : public LayerTest {
     phone.framebuffer_screens = screens;
     UseRoot(phone);
   }
+
+  // Puts a one-pixel picture on the panel, which stays unless a device shows
+  // its memory.
+  static void ShowPictureBefore() {
+    static const uint8_t before[4] = {9, 8, 7, 0};
+    host::SetPanelBlanked(false);
+    host::Scanout shown;
+    shown.data = before;
+    shown.width = shown.height = 1;
+    shown.stride = 4;
+    host::ShowScanout(shown);
+  }
+
+  static void ExpectPictureBeforeShown() {
+    host::RgbImage image;
+    ASSERT_TRUE(host::CapturePanel(&image));
+    EXPECT_EQ(image.width, 1);
+    EXPECT_EQ(image.Pixel(0, 0), (std::vector<int>{9, 8, 7}));
+  }
 };
 
 TEST_F(FramebufferDeviceTest, AnswersTheScreenQueriesFromTheConfiguration) {
   const struct {
     int bpp, screens;
     unsigned line_length, red_offset;
-  } cases[] = {{32, 2, 32, 0}, {32, 1, 32, 0}, {16, 2, 16, 11}, {32, 0, 32, 0}};
+  } cases[] = {{32, 2, 32, 0}, {32, 1, 32, 0}, {16, 2, 16, 11}, {32, 0, 32, 0},
+               // Depths the panel cannot show are reported all the same; lines of no
+               // bytes make no screens.
+               {8, 2, 8, 0},   {24, 1, 24, 0}, {0, 0, 0, 0}};
   for (const auto& c : cases) {
     UsePhone(c.bpp, c.screens);
     int fd = open("/dev/graphics/fb0", O_RDWR);
@@ -102,13 +124,7 @@ TEST_F(FramebufferDeviceTest, MemoryForLessThanAScreenIsNeverShown) {
     UsePhone(32, 1);
     std::filesystem::resize_file(root().HostPath("/dev/graphics/fb0"), bytes);
     // What the panel showed before stays: the device never shows past its memory.
-    static const uint8_t before[4] = {9, 8, 7, 0};
-    host::SetPanelBlanked(false);
-    host::Scanout shown;
-    shown.data = before;
-    shown.width = shown.height = 1;
-    shown.stride = 4;
-    host::ShowScanout(shown);
+    ShowPictureBefore();
     int fd = open("/dev/graphics/fb0", O_RDWR);
     ASSERT_GE(fd, 0);
     fb_var_screeninfo var{};
@@ -116,10 +132,21 @@ TEST_F(FramebufferDeviceTest, MemoryForLessThanAScreenIsNeverShown) {
     var.bits_per_pixel = 32;
     EXPECT_EQ(ioctl(fd, FBIOPUT_VSCREENINFO, &var), -1);
     EXPECT_EQ(errno, EINVAL);
-    host::RgbImage image;
-    ASSERT_TRUE(host::CapturePanel(&image));
-    EXPECT_EQ(image.width, 1);
-    EXPECT_EQ(image.Pixel(0, 0), (std::vector<int>{9, 8, 7}));
+    ExpectPictureBeforeShown();
+    close(fd);
+  }
+}
+
+// The panel scans out 32 and 16 bits per pixel: a device of another depth never
+// shows its memory.
+TEST_F(FramebufferDeviceTest, DepthsThePanelCannotScanAreNeverShown) {
+  for (int bpp : {8, 24, 0}) {
+    SCOPED_TRACE(bpp);
+    UsePhone(bpp, 2);
+    ShowPictureBefore();
+    int fd = open("/dev/graphics/fb0", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ExpectPictureBeforeShown();
     close(fd);
   }
 }

@@ -174,6 +174,8 @@ struct NoDisplayCase {
   long framebuffer_bytes;  // the size of fb0's memory; -1: two screens
   const char* config_line;
   const char* setup_error;  // what the display set-up wrote to standard error
+  int bits_per_pixel = 32;    // fb0's depth
+  int line_padding = 0;       // bytes each fb0 row has past its pixels
 };
 
 class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
@@ -189,6 +191,8 @@ TEST_P(NoDisplayTest, StartUpGoesOnAndKeysRunTheMenusAndItems) {
   const NoDisplayCase& c = GetParam();
   harness::PhoneDescription description = bench::Describe({{kLcdCase, 1}});
   description.display = c.display;
+  description.bits_per_pixel = c.bits_per_pixel;
+  description.framebuffer_line_padding = c.line_padding;
   if (c.config_line[0] != '\0') description.config_lines.push_back(c.config_line);
   Phone phone(description);
   if (c.framebuffer_bytes >= 0) {
@@ -240,6 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
                       kScreenBytes / 2, "",
                       "fb0 memory of 2073600 bytes holds less than one screen (1440 rows of 2880 "
                       "bytes)"},
+        // Depths the drawing code cannot write; lines of 2880 bytes at a depth of none.
+        NoDisplayCase{"FramebufferOf0Bits", harness::DisplayKind::kFramebuffer, -1, "",
+                      "fb0 depth of 0 bits per pixel cannot be drawn (only 16 or 32)", 0, 2880},
+        NoDisplayCase{"FramebufferOf8Bits", harness::DisplayKind::kFramebuffer, -1, "",
+                      "fb0 depth of 8 bits per pixel cannot be drawn (only 16 or 32)", 8},
+        NoDisplayCase{"FramebufferOf24Bits", harness::DisplayKind::kFramebuffer, -1, "",
+                      "fb0 depth of 24 bits per pixel cannot be drawn (only 16 or 32)", 24},
         NoDisplayCase{"AdfBuffersShorterThanTheScreen", harness::DisplayKind::kAdf, -1,
                       "adf.0.pitch = 2816",
                       "adf buffer of pitch 2816 cannot hold a screen of 720 x 1440 pixels"}),

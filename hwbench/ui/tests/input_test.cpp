@@ -330,6 +330,9 @@ TEST_F(InputTest, TrackballMotionQueuesUpAndDown) {
       {"the sum restarts after a key", {down, {EV_KEY, KEY_VOLUMEUP, 1}, down}, "115"},
       {"the sum restarts after each key queued", {{EV_REL, REL_Y, 9}, {EV_REL, REL_Y, 2}}, "108"},
       {"sideways motion does not count", {{EV_REL, REL_X, 9}, {EV_REL, REL_X, 9}}, ""},
+      // Motion as large as a device can report, on top of a sum that is not zero.
+      {"the largest motion down", {{EV_REL, REL_Y, 3}, {EV_REL, REL_Y, INT_MAX}}, "108"},
+      {"the largest motion up", {{EV_REL, REL_Y, -3}, {EV_REL, REL_Y, INT_MIN}}, "103"},
   };
   StartPhone(phone);
   ASSERT_EQ(RunOnPhone([&] {
