@@ -29,7 +29,7 @@ struct PhoneDescription {
   int width = 720;
   int height = 1440;
   DisplayKind display = DisplayKind::kFramebuffer;
-  int bits_per_pixel = 32;        // framebuffer: 32 or 16
+  int bits_per_pixel = 32;        // framebuffer depth (the program draws 32 or 16)
   int framebuffer_screens = 2;    // screens the framebuffer memory holds (1 or 2; 0: none)
   int framebuffer_line_padding = 0;  // bytes each framebuffer row has past its pixels
   int adf_devices = 1;            // ADF devices /dev/adf0.. (with kAdf or kBoth)
