@@ -12,6 +12,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstdint>
 
 #include "common/factory_log.h"
 #include "config/parse_config.h"
@@ -94,7 +95,17 @@ void area_rectangle_init() {
   rect_cnt = 0;
 }
 
-void mark_rectangle(_area_info* a, const char* name) {
+// The rectangle of a row or column of `count` rectangles of `size` pixels
+// that position `v` falls in; -1 when it lies in none (or the screen is too
+// small for the grid), so that no index leaves the set.
+int grid_index(int v, int size, int count) {
+  if (size <= 0 || v < 0 || v / size >= count) return -1;
+  return v / size;
+}
+
+void mark_rectangle(_area_info* set, int index, const char* name) {
+  if (index < 0) return;
+  _area_info* a = &set[index];
   if (a->drawed) return;
   a->drawed = 1;
   draw_rectangle(*a);
@@ -105,13 +116,13 @@ void mark_rectangle(_area_info* a, const char* name) {
 // Rectangles are found without the offsets.
 void area_rectangle_check(int x, int y) {
   if (x >= 0 && x <= rect_w) {
-    if (y / rect_h <= GRID_ROWS - 1) mark_rectangle(&rect_r1[y / rect_h], "rect_r1");
+    mark_rectangle(rect_r1, grid_index(y, rect_h, GRID_ROWS), "rect_r1");
   } else if (x >= screen_w - rect_w && x < screen_w) {
-    if (y / rect_h <= GRID_ROWS - 1) mark_rectangle(&rect_r2[y / rect_h], "rect_r2");
+    mark_rectangle(rect_r2, grid_index(y, rect_h, GRID_ROWS), "rect_r2");
   } else if (y >= 0 && y <= rect_h) {
-    if (x / rect_w <= GRID_COLUMNS - 1) mark_rectangle(&rect_c1[x / rect_w], "rect_c1");
+    mark_rectangle(rect_c1, grid_index(x, rect_w, GRID_COLUMNS), "rect_c1");
   } else if (y >= 10 * rect_h && y <= 11 * rect_h) {
-    if (x / rect_w <= GRID_COLUMNS - 1) mark_rectangle(&rect_c2[x / rect_w], "rect_c2");
+    mark_rectangle(rect_c2, grid_index(x, rect_w, GRID_COLUMNS), "rect_c2");
   }
   if (rect_cnt >= GRID_RECTS_COUNTED && tp_run) {
     tp_run = 0;
@@ -119,9 +130,22 @@ void area_rectangle_check(int x, int y) {
   }
 }
 
-// The touch device of the configuration, with the maxima of its position
+// The range of one position axis, as the device reports it.
+struct touch_axis {
+  int min, max;
+};
+
+// Whether a raw value is a position on a screen of `pixels` pixels: within the
+// axis range, and no further below 0 than the maximum lies above it, since
+// 0..max spans the screen (so positions lie within a screen of it, and lines
+// and distances between them stay small). Without a screen nothing is.
+bool touch_position_valid(int value, const touch_axis& axis, int pixels) {
+  return pixels > 0 && value >= axis.min && value <= axis.max && value >= -axis.max;
+}
+
+// The touch device of the configuration, with the ranges of its position
 // axes; -1 when it is missing or its ranges cannot be used.
-int open_touch(const char* caller, int* x_max, int* y_max) {
+int open_touch(const char* caller, touch_axis* x, touch_axis* y) {
   const char* name = sensor_names[SENSOR_TS];
   if (name[0] == '\0') {
     FACTORY_LOGD_AS(caller, "%s: mmitest no touch device configured\n");
@@ -146,8 +170,8 @@ int open_touch(const char* caller, int* x_max, int* y_max) {
     close(fd);
     return -1;
   }
-  *x_max = ax.maximum;
-  *y_max = ay.maximum;
+  *x = {ax.minimum, ax.maximum};
+  *y = {ay.minimum, ay.maximum};
   return fd;
 }
 
@@ -171,19 +195,20 @@ int read_event(const char* caller, int fd, struct input_event* ev) {
 }
 
 void* tp_thread(void*) {
-  int x_max = 0, y_max = 0;
-  int fd = open_touch(__func__, &x_max, &y_max);
+  touch_axis ax = {0, 0}, ay = {0, 0};
+  int fd = open_touch(__func__, &ax, &ay);
   int cur_x = 0, cur_y = 0, last_x = 0, last_y = 0;
   while (fd >= 0 && tp_run) {
     struct input_event ev;
     if (!read_event(__func__, fd, &ev) || ev.type != EV_ABS) continue;
-    if (ev.code == ABS_MT_POSITION_X) {
-      cur_x = ev.value * screen_w / x_max;
-    } else if (ev.code == ABS_MT_POSITION_Y) {
-      cur_y = ev.value * screen_h / y_max;
-    } else {
-      continue;
-    }
+    bool is_x = ev.code == ABS_MT_POSITION_X;
+    if (!is_x && ev.code != ABS_MT_POSITION_Y) continue;
+    const touch_axis& axis = is_x ? ax : ay;
+    int pixels = is_x ? screen_w : screen_h;
+    // A value that is no position leaves the point where it was.
+    if (!touch_position_valid(ev.value, axis, pixels)) continue;
+    // In 64 bits: value * pixels does not fit an int for a large axis.
+    (is_x ? cur_x : cur_y) = static_cast<int>(int64_t{ev.value} * pixels / axis.max);
     if (last_x != 0 && last_y != 0 && (cur_x != last_x || cur_y != last_y)) {
       FACTORY_LOGD("%s: current loction:(%d,%d)\n", cur_x, cur_y);
       ui_set_color(CL_WHITE);
@@ -250,7 +275,9 @@ int mt_shrink;   // how far the fingers must come together at least
 int mt_r;        // half-size of a box
 int mt_pass;
 int mt_top;      // boxes stay below the title and one text row
+int mt_faulty;   // a value of this frame was no position
 float ratio_x = 1.0f, ratio_y = 1.0f;
+touch_axis mt_axis_x, mt_axis_y;
 
 const mt_point kNoPoint = {-1, -1, -1, -1};
 
@@ -300,8 +327,8 @@ void show_tips() {
 }
 
 int distance() {
-  double dx = point_a.x - point_b.x;
-  double dy = point_a.y - point_b.y;
+  double dx = static_cast<double>(point_a.x) - point_b.x;
+  double dy = static_cast<double>(point_a.y) - point_b.y;
   return static_cast<int>(sqrt(dx * dx + dy * dy));
 }
 
@@ -313,7 +340,22 @@ bool pinched(int d, int part) {
     mt_max = d;
     return false;
   }
-  return mt_max - d >= mt_max / part && mt_max - d >= mt_shrink;
+  // Without a screen the shrink threshold is 0, and fingers that have no
+  // position are 0 apart: held still, they are no pinch.
+  return mt_shrink > 0 && mt_max - d >= mt_max / part && mt_max - d >= mt_shrink;
+}
+
+// The screen pixel of a position event, scaled by the ratio of its axis;
+// false, and the frame marked, when its value is no position.
+bool mt_position(const struct input_event* ev, int* pixel) {
+  bool is_x = ev->code == ABS_MT_POSITION_X;
+  if (!touch_position_valid(ev->value, is_x ? mt_axis_x : mt_axis_y,
+                            is_x ? screen_w : screen_h)) {
+    mt_faulty = 1;
+    return false;
+  }
+  *pixel = static_cast<int>((is_x ? ratio_x : ratio_y) * ev->value);
+  return true;
 }
 
 void pinch_passed() {
@@ -323,11 +365,10 @@ void pinch_passed() {
 }
 
 void multitouch_handle_event_typeA(const struct input_event* ev) {
-  if (ev->type == EV_ABS && ev->code == ABS_MT_POSITION_X) {
-    pending.x = static_cast<int>(ratio_x * ev->value);
-    pending.state = POINT_VALID;
-  } else if (ev->type == EV_ABS && ev->code == ABS_MT_POSITION_Y) {
-    pending.y = static_cast<int>(ratio_y * ev->value);
+  if (ev->type == EV_ABS && (ev->code == ABS_MT_POSITION_X || ev->code == ABS_MT_POSITION_Y)) {
+    int pixel;
+    if (!mt_position(ev, &pixel)) return;
+    (ev->code == ABS_MT_POSITION_X ? pending.x : pending.y) = pixel;
     pending.state = POINT_VALID;
   } else if (ev->type == EV_SYN && ev->code == SYN_MT_REPORT) {
     if (mt_frame == 0) {
@@ -345,7 +386,7 @@ void multitouch_handle_event_typeA(const struct input_event* ev) {
       point_b = kNoPoint;
       mt_max = 0;
     } else {
-      if (point_a.state == POINT_VALID && point_b.state == POINT_VALID &&
+      if (!mt_faulty && point_a.state == POINT_VALID && point_b.state == POINT_VALID &&
           pinched(distance(), 2)) {
         pinch_passed();
       }
@@ -354,6 +395,7 @@ void multitouch_handle_event_typeA(const struct input_event* ev) {
       last_b = point_b;
     }
     mt_frame = 0;
+    mt_faulty = 0;
   }
 }
 
@@ -373,13 +415,11 @@ void multitouch_handle_event_typeB(const struct input_event* ev) {
         break;
       case ABS_MT_POSITION_X:
       case ABS_MT_POSITION_Y: {
+        int pixel;
+        if (!mt_position(ev, &pixel)) break;
         if (mt_slot == 0) point_a.id = 0;
         mt_point* p = selected_point();
-        if (ev->code == ABS_MT_POSITION_X) {
-          p->x = static_cast<int>(ratio_x * ev->value);
-        } else {
-          p->y = static_cast<int>(ratio_y * ev->value);
-        }
+        (ev->code == ABS_MT_POSITION_X ? p->x : p->y) = pixel;
         break;
       }
       case ABS_MT_TRACKING_ID:
@@ -394,11 +434,14 @@ void multitouch_handle_event_typeB(const struct input_event* ev) {
     return;
   }
   if (ev->type != EV_SYN) return;
+  // A frame with a value that is no position measures no distance.
+  bool faulty = mt_faulty;
+  mt_faulty = 0;
   if (point_a.id < 0 && point_b.id < 0) {
     mt_max = 0;
     mt_slot = 0;
   } else if (point_a.id >= 0 && point_b.id >= 0) {
-    if (pinched(distance(), 3)) {
+    if (!faulty && pinched(distance(), 3)) {
       pinch_passed();
       mt_slot = 0;
     }
@@ -420,12 +463,11 @@ int check_driver_type(int fd) {
 }
 
 void* multitouch_thread(void*) {
-  int x_max = 0, y_max = 0;
-  int fd = open_touch(__func__, &x_max, &y_max);
+  int fd = open_touch(__func__, &mt_axis_x, &mt_axis_y);
   if (fd >= 0) {
     point_a = point_b = pending = kNoPoint;
-    ratio_x = static_cast<float>(screen_w) / static_cast<float>(x_max);
-    ratio_y = static_cast<float>(screen_h) / static_cast<float>(y_max);
+    ratio_x = static_cast<float>(screen_w) / static_cast<float>(mt_axis_x.max);
+    ratio_y = static_cast<float>(screen_h) / static_cast<float>(mt_axis_y.max);
     int kind = check_driver_type(fd);
     FACTORY_LOGD("%s: mmitest touch driver type %d\n", kind);
     while (tp_run) {
@@ -452,6 +494,7 @@ int test_multi_touch_start() {
   mt_max = 0;
   mt_slot = 0;
   mt_frame = 0;
+  mt_faulty = 0;
   screen_w = gr_fb_width();
   screen_h = gr_fb_height();
   mt_r = screen_h / 20;

@@ -55,15 +55,24 @@ void TapInputDevice(const PhoneRoot& root, int device, int x, int y) {
 void TouchTwoFingers(const PhoneRoot& root, int device, int ax, int ay, int bx, int by) {
   const PhoneDescription& phone = root.description();
   const InputDeviceSpec& spec = phone.inputs.at(static_cast<size_t>(device));
-  bool slots = spec.touch_tracking_ids;
-  auto finger = [&](int slot, int x, int y) {
-    if (slots) SendInputEvent(root, device, EV_ABS, ABS_MT_SLOT, slot);
-    SendInputEvent(root, device, EV_ABS, ABS_MT_POSITION_X, x * spec.touch_x_max / phone.width);
-    SendInputEvent(root, device, EV_ABS, ABS_MT_POSITION_Y, y * spec.touch_y_max / phone.height);
-    if (!slots) SendInputEvent(root, device, EV_SYN, SYN_MT_REPORT, 0);
+  auto raw = [&](int x, int y) {
+    return std::make_pair(x * spec.touch_x_max / phone.width, y * spec.touch_y_max / phone.height);
   };
-  finger(0, ax, ay);
-  if (bx >= 0) finger(1, bx, by);
+  std::vector<std::pair<int, int>> fingers = {raw(ax, ay)};
+  if (bx >= 0) fingers.push_back(raw(bx, by));
+  TouchRawFingers(root, device, fingers);
+}
+
+void TouchRawFingers(const PhoneRoot& root, int device,
+                     const std::vector<std::pair<int, int>>& fingers) {
+  const InputDeviceSpec& spec = root.description().inputs.at(static_cast<size_t>(device));
+  bool slots = spec.touch_tracking_ids;
+  for (size_t slot = 0; slot < fingers.size(); ++slot) {
+    if (slots) SendInputEvent(root, device, EV_ABS, ABS_MT_SLOT, static_cast<int>(slot));
+    SendInputEvent(root, device, EV_ABS, ABS_MT_POSITION_X, fingers[slot].first);
+    SendInputEvent(root, device, EV_ABS, ABS_MT_POSITION_Y, fingers[slot].second);
+    if (!slots) SendInputEvent(root, device, EV_SYN, SYN_MT_REPORT, 0);
+  }
   SendInputEvent(root, device, EV_SYN, SYN_REPORT, 0);
 }
 

@@ -2,6 +2,9 @@
 // kernel's struct input_event, written into the device's feed FIFO).
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "harness/phone_root.h"
 
 namespace harness {
@@ -16,5 +19,10 @@ void TapInputDevice(const PhoneRoot& root, int device, int x, int y);
 // first one alone when bx is negative, in the device's multi-touch protocol
 // (slots, or one report per finger), scaled to its ranges. The fingers stay down.
 void TouchTwoFingers(const PhoneRoot& root, int device, int ax, int ay, int bx, int by);
+// One report of fingers at raw device positions (x, y), taken as they are (a
+// faulty panel's values too), in the device's multi-touch protocol, slot or
+// report i for finger i. The fingers stay down.
+void TouchRawFingers(const PhoneRoot& root, int device,
+                     const std::vector<std::pair<int, int>>& fingers);
 
 }  // namespace harness

@@ -1,8 +1,12 @@
 // The single-touch grid test and the multi-touch pinch test on a simulated
-// 720 x 1280 panel whose ranges match the screen, in both touch protocols.
+// 720 x 1280 panel whose ranges match the screen, in both touch protocols, and
+// on a panel of twice the screen's resolution that sends values outside its
+// ranges, with a screen and without one.
 #include <gtest/gtest.h>
 #include <linux/input.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,10 +46,22 @@ harness::PhoneDescription Panel(int case_id, bool tracking_ids = true,
   return d;
 }
 
+bool HasScreen(const Phone& phone) {
+  return phone.root.description().display != harness::DisplayKind::kNone;
+}
+
 // Starts the item and waits until it reads the panel beside the input thread.
+// Without a screen the list is opened by keys alone, as an operator would.
 void StartItem(Phone& phone, bool reads_panel = true) {
   phone.Start();
-  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  if (HasScreen(phone)) {
+    ASSERT_TRUE(bench::RunOnlyItem(phone));
+  } else {
+    ASSERT_TRUE(phone.WaitForRootMenu());
+    phone.ChooseRoot(bench::kPhoneSingle);
+    ASSERT_TRUE(phone.WaitForLog("show_phone_test_menu: show phone test menu"));
+    ASSERT_TRUE(bench::RunRow(phone, 0, 1));
+  }
   ASSERT_TRUE(phone.WaitForLog("mmitest waite key"));
   if (reads_panel) {
     ASSERT_TRUE(phone.program->WaitForInputReaders(kTouch, 2));
@@ -54,19 +70,57 @@ void StartItem(Phone& phone, bool reads_panel = true) {
 
 void Tap(Phone& phone, Point p) { phone.program->Tap(kTouch, p.first, p.second); }
 
-// The operator fails the test. The input thread empties the key queue when it
-// ends a touch, so a key it reads before the end of the touches sent earlier is
-// lost: the key is pressed again until the item's wait has taken it.
-void PressFail(Phone& phone) {
+// The operator answers the test: fails it (KEY_POWER) or passes it
+// (KEY_VOLUMEDOWN). The input thread empties the key queue when it ends a
+// touch, so a key it reads before the end of the touches sent earlier is lost:
+// the key is pressed again until the item's wait has taken it.
+void PressAnswer(Phone& phone, int key) {
+  const bool fails = key == KEY_POWER;
   auto taken = [&] {
-    return phone.CountLog("mmitest KEY_POWER solved") + phone.CountLog("mmitest keyP solved");
+    // The first form is ui_wait_button's, the second ui_handle_button's.
+    return fails ? phone.CountLog("mmitest KEY_POWER solved") +
+                       phone.CountLog("mmitest keyP solved")
+                 : phone.CountLog("mmitest KEY_VOLUMEDOWN solved") +
+                       phone.CountLog("mmitest keyVD solved");
   };
   int before = taken();
   for (int tries = 0; tries < kFailTries; ++tries) {
-    phone.program->PressKey(kKeypad, KEY_POWER);
+    phone.program->PressKey(kKeypad, key);
     if (harness::WaitUntil([&] { return taken() > before; }, kFailTryLimit)) return;
   }
-  ADD_FAILURE() << "the fail key was never taken";
+  ADD_FAILURE() << "the answer " << key << " was never taken";
+}
+
+void PressFail(Phone& phone) { PressAnswer(phone, KEY_POWER); }
+
+// Presses back until the list is left (no screen shows when it is drawn
+// again), and waits until it has written the phone image.
+void LeaveListWithoutScreen(Phone& phone) {
+  ASSERT_TRUE(phone.WaitForLog("show_phone_test_menu: ********* "));
+  bool left = false;
+  for (int tries = 0; tries < kFailTries && !left; ++tries) {
+    phone.program->PressKey(kKeypad, KEY_POWER);
+    left = phone.program->WaitForLog("show_phone_test_menu: back to father Menu", kFailTryLimit);
+  }
+  ASSERT_TRUE(left);
+  ASSERT_TRUE(phone.WaitForLog(std::string(bench::kPhoneFile) + " pcba_phone = 0,len = 256"));
+}
+
+// The result the item recorded, once the list is left.
+int RecordedResult(Phone& phone, int case_id) {
+  if (HasScreen(phone)) return bench::ResultAfterLeaving(phone, case_id);
+  LeaveListWithoutScreen(phone);
+  return bench::ResultOf(phone, case_id);
+}
+
+// The log lines that contain `marker`, each from `marker` on.
+std::vector<std::string> LogFrom(const Phone& phone, const std::string& marker) {
+  std::vector<std::string> found;
+  for (const std::string& line : host::SplitLines(phone.root.LogText())) {
+    size_t at = line.find(marker);
+    if (at != std::string::npos) found.push_back(line.substr(at));
+  }
+  return found;
 }
 
 std::string Location(Point p) {
@@ -257,5 +311,184 @@ INSTANTIATE_TEST_SUITE_P(
         PinchCase{"TypeAOneFingerNeverPasses", false,
                   {{kA, kNone}, {Apart(600), kNone}, {Apart(10), kNone}}, false, nullptr}),
     [](const testing::TestParamInfo<PinchCase>& info) { return info.param.name; });
+
+// A panel of twice the screen's resolution, axes 0..1439 and 0..2559: the raw
+// position of screen point (x, y) is (2x, 2y), as 2x * 720 / 1439 and
+// 2y * 1280 / 2559 round down to x and y. With `screen` false the phone has
+// no display and runs on keys.
+harness::PhoneDescription FinePanel(int case_id, bool tracking_ids = true, bool screen = true) {
+  harness::PhoneDescription d = Panel(case_id, tracking_ids);
+  d.inputs[kTouch].touch_x_max = 2 * kWidth - 1;
+  d.inputs[kTouch].touch_y_max = 2 * kHeight - 1;
+  if (!screen) d.display = harness::DisplayKind::kNone;
+  return d;
+}
+
+Point Raw(Point p) { return {2 * p.first, 2 * p.second}; }
+
+// One finger at raw panel values.
+void TouchRaw(Phone& phone, Point raw) { harness::TouchRawFingers(phone.root, kTouch, {raw}); }
+
+// Raw values that are no position on the fine panel, each with a coordinate
+// of the point before, so that only the other one could move the finger.
+struct StrayCase {
+  const char* name;
+  Point start;             // a screen point in a rectangle, the first of the trail
+  std::vector<Point> raw;  // then these raw values
+  Point end;               // then this screen point, which hits nothing
+  int key;                 // the operator's answer
+  int result;
+};
+
+class TouchStrayTest : public testing::TestWithParam<StrayCase> {};
+
+TEST_P(TouchStrayTest, ValuesOutsideTheAxesAreNoPosition) {
+  const StrayCase& c = GetParam();
+  Phone phone(FinePanel(kTpCase));
+  StartItem(phone);
+  TouchRaw(phone, Raw(c.start));
+  for (const Point& raw : c.raw) TouchRaw(phone, raw);
+  // Logged once the worker has read the rest.
+  TouchRaw(phone, Raw(c.end));
+  ASSERT_TRUE(phone.WaitForLog(Location(c.end)));
+  PressAnswer(phone, c.key);
+  EXPECT_EQ(RecordedResult(phone, kTpCase), c.result);
+  // Nothing was drawn but the stroke to the end, and nothing counted.
+  EXPECT_EQ(LogFrom(phone, "current loction:"), std::vector<std::string>{Location(c.end)});
+  EXPECT_EQ(LogFrom(phone, " drawed, rect_cnt="), std::vector<std::string>{});
+}
+
+// Raw x in the left column and raw y in the top row, of the start points below.
+constexpr int kLeftX = 144;
+constexpr int kTopY = 120;
+
+// A finger moved from raw -20 on, one rectangle's worth at a time, along
+// `count` rectangles of `size` pixels: (value, other) pairs, or (other, value).
+std::vector<Point> NegativeStroke(int size, int count, int other, bool along_x) {
+  std::vector<Point> raw;
+  for (int k = 0; k < count; ++k) {
+    int value = -20 - 2 * size * k;
+    raw.push_back(along_x ? Point{value, other} : Point{other, value});
+  }
+  return raw;
+}
+
+// Start and end points in the left column's row and the top row's column.
+const Point kInLeftColumn = {72, 640};
+const Point kLeftColumnEnd = {360, 640};
+const Point kInTopRow = {216, 60};
+const Point kTopRowEnd = {216, 640};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TouchStrayTest,
+    testing::Values(
+        // As many steps as there are rectangles in a column or a row.
+        StrayCase{"NegativeYDownTheLeftColumn", kInLeftColumn,
+                  NegativeStroke(116, 22, kLeftX, false), kLeftColumnEnd, KEY_POWER, 2},
+        StrayCase{"NegativeXAlongTheTopRow", kInTopRow, NegativeStroke(144, 28, kTopY, true),
+                  kTopRowEnd, KEY_POWER, 2},
+        StrayCase{"JustAboveTheLeftColumn", kInLeftColumn, {{kLeftX, -20}, {kLeftX, -1}},
+                  kLeftColumnEnd, KEY_POWER, 2},
+        StrayCase{"JustLeftOfTheTopRow", kInTopRow, {{-20, kTopY}, {-1, kTopY}}, kTopRowEnd,
+                  KEY_POWER, 2},
+        StrayCase{"JustBeyondTheMaxima", kInLeftColumn,
+                  {{kLeftX, 2560}, {1440, 1280}, {1440, 2560}}, kLeftColumnEnd, KEY_POWER, 2},
+        StrayCase{"AboutSixMillionDownTheLeftColumn", kInLeftColumn,
+                  {{kLeftX, 5960000}, {kLeftX, 5970000}}, kLeftColumnEnd, KEY_POWER, 2},
+        StrayCase{"AboutSixMillionAlongTheTopRow", kInTopRow, {{5960000, kTopY}, {5970000, kTopY}},
+                  kTopRowEnd, KEY_POWER, 2},
+        StrayCase{"TheLimitsOfAnInt", kInLeftColumn,
+                  {{kLeftX, INT_MAX}, {kLeftX, INT_MIN}, {INT_MAX, 1280}, {INT_MIN, 1280}},
+                  kLeftColumnEnd, KEY_POWER, 2},
+        // The operator may still pass the test.
+        StrayCase{"ThenTheOperatorPasses", kInTopRow, NegativeStroke(144, 28, kTopY, true),
+                  kTopRowEnd, KEY_VOLUMEDOWN, 1}),
+    [](const testing::TestParamInfo<StrayCase>& info) { return info.param.name; });
+
+// Two fingers on the fine panel, held 100 pixels apart, and one frame whose
+// value is no position; or two fingers held still without a screen.
+struct StrayPinchCase {
+  const char* name;
+  bool type_b;
+  bool screen;
+  // Raw positions of the fingers, a frame each; an empty one: both slots, no value.
+  std::vector<std::vector<Point>> frames;
+  std::vector<std::string> distances;      // the distance lines, in order
+  const char* handled;  // logged once the last frame is read; null: the last distance
+  int key;
+  int result;
+};
+
+class PinchStrayTest : public testing::TestWithParam<StrayPinchCase> {};
+
+TEST_P(PinchStrayTest, ValuesOutsideTheAxesChangeNoDistance) {
+  const StrayPinchCase& c = GetParam();
+  Phone phone(FinePanel(kMultiCase, c.type_b, c.screen));
+  StartItem(phone);
+  for (const std::vector<Point>& fingers : c.frames) {
+    if (!fingers.empty()) {
+      harness::TouchRawFingers(phone.root, kTouch, fingers);
+      continue;
+    }
+    // Both slots and no value: a type B panel sends only what changed.
+    harness::SendInputEvent(phone.root, kTouch, EV_ABS, ABS_MT_SLOT, 0);
+    harness::SendInputEvent(phone.root, kTouch, EV_ABS, ABS_MT_SLOT, 1);
+    harness::SendInputEvent(phone.root, kTouch, EV_SYN, SYN_REPORT, 0);
+  }
+  if (c.handled != nullptr) {
+    ASSERT_TRUE(phone.WaitForLog(c.handled));
+  } else {
+    int times = static_cast<int>(std::count(c.distances.begin(), c.distances.end(),
+                                            c.distances.back()));
+    ASSERT_EQ(phone.WaitForLogCount(c.distances.back(), times), times);
+  }
+  EXPECT_EQ(LogFrom(phone, "distance "), c.distances);
+  EXPECT_EQ(phone.CountLog("multi_touch successfull"), 0);
+  // Neither passes by itself: the operator's key decides.
+  PressAnswer(phone, c.key);
+  EXPECT_EQ(RecordedResult(phone, kMultiCase), c.result);
+}
+
+const Point kLeft = Raw({60, 640});
+const Point kRight = Raw({160, 640});
+const std::vector<Point> kHeld = {kLeft, kRight};
+// Held, one frame with `x` as the left finger's x, and held again.
+std::vector<std::vector<Point>> JumpTo(int x) {
+  return {kHeld, {{x, kLeft.second}, kRight}, kHeld};
+}
+const std::vector<std::string> kUnchanged = {"distance 100, max 0", "distance 100, max 100"};
+// Without a screen no value is a position: a frame with values measures
+// nothing, one of type B slots alone finds the fingers 0 apart (both still
+// without a position). A third finger makes a type A frame log that it is read.
+const std::vector<Point> kThreeFingers = {kLeft, kRight, Raw({360, 640})};
+const std::vector<Point> kSlotsOnly = {};
+const std::vector<std::string> kNoneApart = {"distance 0, max 0", "distance 0, max 0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PinchStrayTest,
+    testing::Values(
+        StrayPinchCase{"TypeBJumpTo100000", true, true, JumpTo(100000), kUnchanged, nullptr,
+                       KEY_POWER, 2},
+        StrayPinchCase{"TypeBJumpToIntMax", true, true, JumpTo(INT_MAX), kUnchanged, nullptr,
+                       KEY_POWER, 2},
+        StrayPinchCase{"TypeBJumpToIntMin", true, true, JumpTo(INT_MIN), kUnchanged, nullptr,
+                       KEY_POWER, 2},
+        StrayPinchCase{"TypeBJustOutside", true, true, JumpTo(-20), kUnchanged, nullptr,
+                       KEY_POWER, 2},
+        StrayPinchCase{"TypeBJustBeyondTheMaximum", true, true, JumpTo(1440), kUnchanged,
+                       nullptr, KEY_POWER, 2},
+        StrayPinchCase{"TypeAJumpTo100000", false, true, JumpTo(100000), kUnchanged, nullptr,
+                       KEY_POWER, 2},
+        StrayPinchCase{"TypeAJumpToIntMax", false, true, JumpTo(INT_MAX), kUnchanged, nullptr,
+                       KEY_POWER, 2},
+        StrayPinchCase{"TypeAJustOutside", false, true, JumpTo(-20), kUnchanged, nullptr,
+                       KEY_POWER, 2},
+        StrayPinchCase{"TypeBHeldWithoutAScreen", true, false, {kHeld, kSlotsOnly, kSlotsOnly},
+                       kNoneApart, nullptr, KEY_POWER, 2},
+        StrayPinchCase{"TypeAHeldWithoutAScreen", false, false, {kHeld, kHeld, kThreeFingers},
+                       {}, "data error !", KEY_POWER, 2},
+        StrayPinchCase{"WithoutAScreenTheOperatorPasses", true, false,
+                       {kHeld, kSlotsOnly, kSlotsOnly}, kNoneApart, nullptr, KEY_VOLUMEDOWN, 1}),
+    [](const testing::TestParamInfo<StrayPinchCase>& info) { return info.param.name; });
 
 }  // namespace
