@@ -4,8 +4,9 @@
 // already hold something. An image must take all 256 bytes of a whole file of
 // result records of its kind (each record's kind byte the file's, its case id
 // its index); for a short, missing or foreign one it keeps what it held when it
-// was loaded before, and is otherwise set up as a new file's. Results are then recorded and the image of
-// the mode written back with its overall byte, which must read back unchanged.
+// was loaded before, and is otherwise set up as a new file's. Results are then
+// recorded and the image of the mode written back with its overall byte, which
+// must read back unchanged.
 // Input: SplitFuzzInput parts {controls, phone file, board file}. Control byte
 // 0: bit 0 no phone file, bit 1 no board file, bit 2 board mode (pcba_phone),
 // bit 3 both images loaded before; the following byte pairs are {case id,
