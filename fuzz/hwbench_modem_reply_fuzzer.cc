@@ -4,7 +4,8 @@
 //    size, which must return -1 or the length of the terminated text it left
 //    inside that buffer;
 //  - the reply tokenizer, walked over that text by a chosen sequence of calls,
-//    whose cursor must stay inside the text;
+//    whose cursor must stay inside the text and whose failed conversions must
+//    leave their value untouched;
 //  - the line reader on its own, each line of which must lie inside its buffer,
 //    read as the start-up sequence reads the capability reply.
 // Input: SplitFuzzInput parts {controls, reply bytes}. Control byte 0 picks the
@@ -74,8 +75,10 @@ void CheckCursor(const char* cur, const std::vector<char>& text) {
 void WalkTokens(const char* text, const std::string& calls) {
   std::vector<char> copy(text, text + strlen(text) + 1);
   char* cur = copy.data();
+  // What a call that fails must leave in its value.
+  constexpr int kUntouched = 0x5A5A5A5A;
   for (unsigned char call : calls) {
-    int value = 0;
+    int value = kUntouched;
     int ret = 0;
     switch (call % 4) {
       case 0:
@@ -93,6 +96,7 @@ void WalkTokens(const char* text, const std::string& calls) {
         break;
     }
     if (ret != 0 && ret != -1) abort();
+    if (ret == -1 && value != kUntouched) abort();
     CheckCursor(cur, copy);
   }
 }

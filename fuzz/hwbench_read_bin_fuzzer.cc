@@ -1,10 +1,12 @@
 // Fuzzes the result images read back from their files: each input gives the
 // phone and board result files of a scratch phone root (either may be missing,
 // short or long), which read_bin loads, each file on its own, over images that
-// already hold something. An image must take all 256 bytes of a whole file; for
-// a short or missing one it keeps what it held when it was loaded before, and is
-// otherwise set up as a new file's. Results are then recorded and the image of
-// the mode written back with its overall byte, which must read back unchanged.
+// already hold something. An image must take all 256 bytes of a whole file of
+// result records of its kind (each record's kind byte the file's, its case id
+// its index); for a short, missing or foreign one it keeps what it held when it
+// was loaded before, and is otherwise set up as a new file's. Results are then
+// recorded and the image of the mode written back with its overall byte, which
+// must read back unchanged.
 // Input: SplitFuzzInput parts {controls, phone file, board file}. Control byte
 // 0: bit 0 no phone file, bit 1 no board file, bit 2 board mode (pcba_phone),
 // bit 3 both images loaded before; the following byte pairs are {case id,
@@ -50,11 +52,22 @@ Image NewImage(uint8_t kind) {
   return image;
 }
 
-// The image a file gives: its first 256 bytes when it has them, else `before`
-// for an image loaded before, else a new file's.
+// Whether the first 256 bytes of `file` are result records of `kind`.
+bool HoldsRecords(const std::string& file, uint8_t kind) {
+  if (file.size() < RESULT_IMAGE_SIZE) return false;
+  for (int n = 0; n < RESULT_RECORDS; n++) {
+    if (static_cast<uint8_t>(file[n * RECORD_SIZE + RECORD_KIND]) != kind ||
+        static_cast<uint8_t>(file[n * RECORD_SIZE + RECORD_ID]) != n)
+      return false;
+  }
+  return true;
+}
+
+// The image a file gives: its first 256 bytes when they are its records, else
+// `before` for an image loaded before, else a new file's.
 Image Expected(bool present, const std::string& file, const Image& before, bool loaded,
                uint8_t kind) {
-  if (present && file.size() >= RESULT_IMAGE_SIZE)
+  if (present && HoldsRecords(file, kind))
     return Image(file.begin(), file.begin() + RESULT_IMAGE_SIZE);
   return loaded ? before : NewImage(kind);
 }

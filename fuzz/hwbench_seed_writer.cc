@@ -164,6 +164,7 @@ constexpr char kNoPhoneFile = 0x01;
 constexpr char kNoBoardFile = 0x02;
 constexpr char kBoardMode = 0x04;
 constexpr char kLoadedBefore = 0x08;
+constexpr size_t kImageSize = 256;
 
 std::vector<Seed> ReadBinSeeds() {
   bench::Support support;
@@ -179,6 +180,8 @@ std::vector<Seed> ReadBinSeeds() {
   const std::string phone_passed = bench::ResultImage(bench::kPhoneKind, support, passed, 1);
   const std::string board_failed = bench::ResultImage(bench::kBoardKind, support, one_failed, 2);
   const std::string saves = {1, 1, 7, 2, 26, 1, 63, 1, 64, 2, 5, 3};
+  std::string last_id_off = board_failed;
+  last_id_off[kImageSize - 3] = 64;  // record 63's case id
   return {
       {"fresh", JoinFuzzInput({std::string(1, 0), phone, board})},
       {"fresh-board-saves", JoinFuzzInput({std::string(1, kBoardMode) + saves, phone, board})},
@@ -191,6 +194,12 @@ std::vector<Seed> ReadBinSeeds() {
        JoinFuzzInput({std::string(1, kNoPhoneFile | kLoadedBefore) + saves, "", board})},
       {"long-phone", JoinFuzzInput({std::string(1, 0), phone_passed + "tail", board})},
       {"no-board", JoinFuzzInput({std::string(1, kNoBoardFile | kBoardMode), phone, ""})},
+      // Whole files that hold no result records of their kind.
+      {"erased-phone",
+       JoinFuzzInput({std::string(1, 0) + saves, std::string(kImageSize, '\xFF'), board})},
+      {"swapped-loaded", JoinFuzzInput({std::string(1, kBoardMode | kLoadedBefore) + saves,
+                                        board_failed, phone_passed})},
+      {"last-id-off", JoinFuzzInput({std::string(1, kBoardMode), phone, last_id_off})},
   };
 }
 

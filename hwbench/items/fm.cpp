@@ -183,7 +183,8 @@ static void fm_draw_result(int row, int freq, int32_t rssi, bool pass) {
   ui_set_color(CL_GREEN);
   snprintf(text, sizeof text, "%s:%d.%dMHz", "Searching Freq", freq / 10, freq % 10);
   row = ui_show_text(row, 0, text);
-  snprintf(text, sizeof text, "%s:%d(dBm)", "Signal Intensity", -rssi);
+  // Negated in a wider type: a driver's INT32_MIN has no negative in 32 bits.
+  snprintf(text, sizeof text, "%s:%lld(dBm)", "Signal Intensity", -static_cast<long long>(rssi));
   row = ui_show_text(row, 0, text);
   ui_set_color(pass ? CL_GREEN : CL_RED);
   snprintf(text, sizeof text, pass ? "%s>=-105(dBm)" : "%s<-105(dBm)", "Signal Intensity");

@@ -3,6 +3,9 @@
 #include "modem/chnl_tok.h"
 
 #include <ctype.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -46,14 +49,23 @@ int eng_tok_nextline(char** cur) {
   return 0;
 }
 
+// The values a token may stand for: an int, or for the unsigned form a 32-bit
+// unsigned value (hex masks such as FFFFFFFF), handed out in an int's bits.
+static bool chnl_tok_in_range(long long value, bool is_unsigned) {
+  if (is_unsigned) return value >= 0 && value <= static_cast<long long>(UINT32_MAX);
+  return value >= INT_MIN && value <= INT_MAX;
+}
+
 int eng_tok_nextint_base(char** cur, int* out, int base, bool is_unsigned) {
   if (cur == nullptr || *cur == nullptr || out == nullptr) return -1;
   char* tok = chnl_tok_next(cur);
   if (tok == nullptr) return -1;
   char* end = nullptr;
-  long value = is_unsigned ? static_cast<long>(strtoul(tok, &end, base)) : strtol(tok, &end, base);
-  if (end == tok) return -1;
-  *out = static_cast<int>(value);
+  errno = 0;
+  long long value = strtoll(tok, &end, base);
+  // No digits, or a number its type cannot hold, is no reading.
+  if (end == tok || errno == ERANGE || !chnl_tok_in_range(value, is_unsigned)) return -1;
+  *out = static_cast<int>(static_cast<uint32_t>(value));
   return 0;
 }
 

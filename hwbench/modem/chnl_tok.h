@@ -7,7 +7,10 @@
 int eng_tok_start(char** cur);
 // Moves the cursor past the next newline.
 int eng_tok_nextline(char** cur);
-// Reads the next comma-separated token as a decimal integer.
+// Reads the next comma-separated token as a decimal int. A token without
+// digits, or a number outside the int range, fails and leaves *out as it was.
 int eng_tok_nextint(char** cur, int* out);
-// Reads the next token as an integer in `base`, unsigned when `is_unsigned`.
+// Reads the next token as an integer in `base`: an int, or when `is_unsigned`
+// a 32-bit unsigned value whose bits *out holds. Fails as eng_tok_nextint does,
+// out of the range of its type.
 int eng_tok_nextint_base(char** cur, int* out, int base, bool is_unsigned);

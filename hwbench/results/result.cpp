@@ -145,13 +145,31 @@ struct result_file_read {
   const char* read_failed;
 };
 
-// Reads a whole image; the image changes only when all 256 bytes arrived, so a
-// short file leaves what was loaded before.
-static bool load_image(int fd, const char* path, uint8_t* image, const char* fail_fmt) {
+// Whether every record of `image` is a result record of a file of `kind`: its
+// kind byte is the file's and its case id is its index. Erased storage (all
+// 0xFF) or another file's bytes are not, and their support bytes must not
+// decide the overall result.
+static bool holds_result_records(const uint8_t* image, uint8_t kind) {
+  for (int n = 0; n < RESULT_RECORDS; ++n) {
+    const uint8_t* record = image + n * RECORD_SIZE;
+    if (record[RECORD_KIND] != kind || record[RECORD_ID] != n) return false;
+  }
+  return true;
+}
+
+// Reads a whole image; the image changes only when all 256 bytes arrived and
+// they are result records of `kind`, so a short or foreign file leaves what was
+// loaded before.
+static bool load_image(int fd, const char* path, uint8_t kind, uint8_t* image,
+                       const char* fail_fmt) {
   uint8_t buffer[RESULT_IMAGE_SIZE];
   ssize_t len = read_image(fd, buffer);
   if (len != RESULT_IMAGE_SIZE) {
     FACTORY_LOGE_AS("read_bin", fail_fmt, path, static_cast<int>(len));
+    return false;
+  }
+  if (!holds_result_records(buffer, kind)) {
+    FACTORY_LOGD_AS("read_bin", "%s: mmitest %s holds no result records\n", path);
     return false;
   }
   memcpy(image, buffer, RESULT_IMAGE_SIZE);
@@ -159,14 +177,15 @@ static bool load_image(int fd, const char* path, uint8_t* image, const char* fai
 }
 
 // Loads one file into its image. An image that holds nothing of this run yet
-// and whose file could not be read whole is set up as a new file's, so that a
-// later write never puts records over the file that were neither read from it
-// nor tested; one that holds this run's records keeps them.
+// and whose file could not be read whole, or holds no result records, is set
+// up as a new file's, so that a later write never puts records over the file
+// that were neither read from it nor tested; one that holds this run's records
+// keeps them.
 static void read_result_file(const result_file_read& file) {
   int fd = open(file.path, O_RDONLY);
   if (fd < 0) FACTORY_LOGE_AS("read_bin", file.open_failed, file.path);
   pthread_mutex_lock(&result_image_lock);
-  if (fd >= 0 && load_image(fd, file.path, file.image, file.read_failed)) {
+  if (fd >= 0 && load_image(fd, file.path, file.kind, file.image, file.read_failed)) {
     *file.ready = true;
   } else if (!*file.ready) {
     initial_image(file.kind, file.image);

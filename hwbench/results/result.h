@@ -58,8 +58,10 @@ void write_current_result();
 // restores the flag.
 void write_both_results();
 // Loads each file into its image, read-only, one file whatever the other
-// does. An image that is not ready and whose file could not be read whole is
-// set up as a new file's (logged); a ready one stays as it is.
+// does. A file is taken only when it holds 256 bytes of result records of its
+// kind (each record's kind byte the file's, its case id its index). An image
+// that is not ready and whose file was not taken is set up as a new file's
+// (logged); a ready one stays as it is.
 void read_bin();
 // Creates each missing result file with its initial image.
 void test_result_mkdir();

@@ -72,6 +72,10 @@ TEST(FmTest, TheStationFoundAndItsStrengthDecide) {
       // A strength the driver should never give is no pass either.
       {"negative strength", {"fm.rssi = -5"}, 2, {"Signal Intensity<-105(dBm)"},
        kPowerUp + std::string(kSeek) + tail},
+      // The lowest value a driver can give is shown negated, without overflow.
+      {"lowest strength", {"fm.rssi = -2147483648"}, 2,
+       {"Signal Intensity:2147483648(dBm)", "Signal Intensity<-105(dBm)", "FM Testing Failed!"},
+       kPowerUp + std::string(kSeek) + tail},
       // Failures of tuning and power-down are only logged.
       {"tune fails", {"fm.tune_fails = 1"}, 1, {"FM Testing Success!"},
        kPowerUp + std::string(kSeek) + tail},

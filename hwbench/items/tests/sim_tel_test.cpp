@@ -134,6 +134,9 @@ const SimCase kSimCases[] = {
     {"second slot gives no state", "@stty_lte4 AT+EUICC? -> ERROR\n", {"PASS", "FAIL"}, 2},
     {"an answer without the state", "@stty_lte1 AT+EUICC? -> \"+CME: 10\" OK\n",
      {"FAIL", "PASS"}, 2},
+    // 2^32 is no state, though its low 32 bits would read as the usable state 0.
+    {"a state past the int range", "@stty_lte4 AT+EUICC? -> \"+EUICC: 4294967296\" OK\n",
+     {"PASS", "FAIL"}, 2},
 };
 
 TEST(SimTest, EverySlotMustHoldAUsableCard) {

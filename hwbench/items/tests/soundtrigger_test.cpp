@@ -28,6 +28,23 @@ enum Operator {
   kBack,           // back at the Start prompt
 };
 
+// The item's wait for the operator begins: logged by each button wait, twice
+// at the Start prompt when volume down is pressed there, then once for the
+// PASS/FAIL wait.
+const char kWaitBegins[] = "ui_handle_button: mmitest waite key";
+// The PASS/FAIL wait took the time limit's fail; the run flag is cleared next.
+const char kTimeLimitTaken[] = "ui_handle_button: mmitest keyP solved";
+const char kWakeUp[] = "soundtrigger:wake up happened";
+
+// A thread of the program held where it logs `at` until the log holds `until`
+// `count` times, so that what the case checks does not depend on which of the
+// item's threads runs first.
+struct Hold {
+  const char* at = "";
+  const char* until = "";
+  int count = 1;
+};
+
 struct TriggerCase {
   const char* name;
   bool device;
@@ -38,6 +55,7 @@ struct TriggerCase {
   const char* text;       // the last text of the item's screen
   const char* log;        // a log line of the run ("" none)
   const char* device_log; // what the device did, "|"-joined
+  Hold hold = {};  // none by default
 };
 
 std::string Joined(const std::string& text) {
@@ -57,17 +75,16 @@ TEST_P(SoundTriggerTest, RecordsWhatTheDspAnswered) {
   if (c.firmware) d.files[kFirmware] = kFirmwareBytes;
   AudioPhone audio(d);
   audio.AddPipe(kAudioPipe);
+  bench::Phone& phone = audio.phone;
+  if (*c.hold.at != '\0') phone.HoldThreadsAt({c.hold.at});
   audio.Start();
   ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
-  bench::Phone& phone = audio.phone;
   if (c.op != kNone) {
     ASSERT_TRUE(phone.program->WaitForLog("load dsp firmware success"));
-    ASSERT_TRUE(phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
+    ASSERT_TRUE(phone.program->WaitForLog(kWaitBegins));
     // Volume down is no answer at the prompt.
     phone.program->PressKey(kKeypad, KEY_VOLUMEDOWN);
-    ASSERT_TRUE(harness::WaitUntil(
-        [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= 2; },
-        harness::kPatience));
+    ASSERT_EQ(phone.WaitForLogCount(kWaitBegins, 2), 2);
     if (c.op == kBack) {
       phone.program->PressKey(kKeypad, KEY_BACK);
     } else {
@@ -75,11 +92,13 @@ TEST_P(SoundTriggerTest, RecordsWhatTheDspAnswered) {
       ASSERT_TRUE(phone.WaitForScreen("Recognition Starting..."));
     }
     if (c.op == kStartThenFail) {
-      ASSERT_TRUE(harness::WaitUntil(
-          [&] { return phone.CountLog("ui_handle_button: mmitest waite key") >= 3; },
-          harness::kPatience));
+      ASSERT_GE(phone.WaitForLogCount(kWaitBegins, 3), 3);
       phone.program->PressKey(kKeypad, KEY_POWER);
     }
+  }
+  if (*c.hold.at != '\0') {
+    ASSERT_GE(phone.WaitForLogCount(c.hold.until, c.hold.count), c.hold.count);
+    phone.HoldThreadsAt({});
   }
   EXPECT_EQ(bench::ResultAfterLeaving(phone, kSoundTriggerCase), c.result);
   const harness::JournalFrame* screen = phone.LastScreenTitled("> Test Soundtrigger");
@@ -98,21 +117,24 @@ const char kLoaded[] = "write 0|firmware 1000|write 0";
 INSTANTIATE_TEST_SUITE_P(
     Cases, SoundTriggerTest,
     testing::Values(
-        // The wake-up comes well after the operator's wait began, and well
-        // inside the time limit.
-        TriggerCase{"AWakeUpPasses", true, true, {"rt5512.answer_delay_ms = 10000"},
-                    kStartThenWait, 1, "Test Pass!",
-                    "soundtrigger:wake up happened", kRecognised},
+        // The wake-up comes after the operator's wait began (the wake thread
+        // is held until then), well inside the time limit.
+        TriggerCase{"AWakeUpPasses", true, true, {}, kStartThenWait, 1, "Test Pass!", kWakeUp,
+                    kRecognised, Hold{kWakeUp, kWaitBegins, 3}},
         TriggerCase{"NoWakeUpTimesOut", true, true, kQuiet, kStartThenWait, 2,
                     "Recognition Timeout!", "", kRecognised},
+        // The wake thread reads the abort whenever it runs: the run flag stays
+        // set until it has.
         TriggerCase{"AnAbortEndsTheWakeThreadAndTimesOut", true, true, {"rt5512.answer = 7"},
                     kStartThenWait, 2, "Recognition Timeout!", "soundtrigger abort 7",
-                    kRecognised},
+                    kRecognised, Hold{kTimeLimitTaken, "soundtrigger abort 7"}},
         // The device answers neither the start nor the stop: its thread ends at
-        // the time limit instead of blocking in its read.
+        // its own time limit instead of blocking in its read. The run flag stays
+        // set until it has, however late the thread started its clock.
         TriggerCase{"ASilentDeviceEndsAtTheTimeLimit", true, true,
                     {"rt5512.answer = -1", "rt5512.stop_silent = 1"}, kStartThenWait, 2,
-                    "Recognition Timeout!", "soundtrigger no answer in 31 s", kRecognised},
+                    "Recognition Timeout!", "soundtrigger no answer in 31 s", kRecognised,
+                    Hold{kTimeLimitTaken, "soundtrigger no answer in 31 s"}},
         TriggerCase{"TheOperatorFails", true, true, kQuiet, kStartThenFail, 2, "Test Fail!",
                     "", kRecognised},
         TriggerCase{"BackAtTheStartPromptFails", true, true, {}, kBack, 2, "Test Fail!", "",
@@ -137,13 +159,16 @@ TEST(SoundTriggerRouteTest, TheSampleAndTheMicBiasAreSetAndUndone) {
   harness::PhoneDescription d = items_test::AudioDescription({{kSoundTriggerCase, 1}});
   d.files[kDevice] = "";
   d.files[kFirmware] = kFirmwareBytes;
-  d.config_lines.push_back("rt5512.answer_delay_ms = 10000");
   AudioPhone audio(d);
   audio.AddPipe(kAudioPipe);
+  // The wake-up comes once the PASS/FAIL wait began.
+  audio.phone.HoldThreadsAt({kWakeUp});
   audio.Start();
   ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
-  ASSERT_TRUE(audio.phone.program->WaitForLog("ui_handle_button: mmitest waite key"));
+  ASSERT_TRUE(audio.phone.program->WaitForLog(kWaitBegins));
   audio.phone.TouchNext();
+  ASSERT_EQ(audio.phone.WaitForLogCount(kWaitBegins, 2), 2);
+  audio.phone.HoldThreadsAt({});
   EXPECT_EQ(bench::ResultAfterLeaving(audio.phone, kSoundTriggerCase), 1);
   EXPECT_EQ(audio.PipeLog(),
             std::string(kAudioPipe) +

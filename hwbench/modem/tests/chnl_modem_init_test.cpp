@@ -98,6 +98,9 @@ TEST_F(ModemInitTest, FailuresAndAnswersThatChangeTheSequence) {
       {"capability not named", true, "1", "AT+KQCAPABILITY=51,0 -> \"51,0,2\" OK\n", 7, 1, -1},
       {"capability four", true, "1", "AT+KQCAPABILITY=51,0 -> \"+KQCAPABILITY: 51,0,4\" OK\n", 7, 1,
        4},
+      // A kind past the int range is no kind, though its low 32 bits read as 51.
+      {"capability kind past the int range", true, "1",
+       "AT+KQCAPABILITY=51,0 -> \"+KQCAPABILITY: 4294967347,0,2\" OK\n", 7, 1, -1},
       {"sim power fails only logs", false, "2", "AT+SFUN=2 -> ERROR\n", 9, 1, -1},
       {"no sim count", true, "", "", 0, 0, -1},
       {"three sims", false, "3", "", 0, 0, -1},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,53 @@ TEST(ChnlTok, OtherBasesAndUnsigned) {
   EXPECT_EQ(static_cast<unsigned>(value), 0xFFFFFFFFu);
   ASSERT_EQ(eng_tok_nextint_base(&cur, &value, 10, false), 0);
   EXPECT_EQ(value, -3);
+}
+
+// A number its type cannot hold is no reading, whatever its low bits say: the
+// card state 4294967296 is not state 0, and 4294967347 is not kind 51.
+TEST(ChnlTok, NumbersOutOfTheirTypesRangeFail) {
+  struct Case {
+    const char* token;
+    int base;
+    bool is_unsigned;
+    bool read;
+    int value;  // when read
+  } cases[] = {
+      {"4294967296", 10, false, false, 0},
+      {"4294967347", 10, false, false, 0},
+      {"2147483648", 10, false, false, 0},
+      {"-2147483649", 10, false, false, 0},
+      {"99999999999999999999", 10, false, false, 0},
+      {"-99999999999999999999", 10, false, false, 0},
+      {"2147483647", 10, false, true, INT_MAX},
+      {"-2147483648", 10, false, true, INT_MIN},
+      {"80000000", 16, false, false, 0},
+      {"7fffffff", 16, false, true, INT_MAX},
+      // The unsigned form holds 32 bits.
+      {"ffffffff", 16, true, true, -1},
+      {"80000000", 16, true, true, INT_MIN},
+      {"4294967295", 10, true, true, -1},
+      {"100000000", 16, true, false, 0},
+      {"4294967296", 10, true, false, 0},
+      {"18446744073709551615", 10, true, false, 0},
+      {"-1", 10, true, false, 0},
+      {"-0", 10, true, true, 0},
+  };
+  constexpr int kUntouched = 12345;
+  for (const Case& c : cases) {
+    std::string text = std::string(": ") + c.token + ",7";
+    char* cur = text.data();
+    ASSERT_EQ(eng_tok_start(&cur), 0);
+    int value = kUntouched;
+    EXPECT_EQ(eng_tok_nextint_base(&cur, &value, c.base, c.is_unsigned), c.read ? 0 : -1)
+        << c.token;
+    EXPECT_EQ(value, c.read ? c.value : kUntouched) << c.token;
+    // The failed token is used up: the next one reads.
+    ASSERT_EQ(eng_tok_nextint(&cur, &value), 0) << c.token;
+    EXPECT_EQ(value, 7);
+  }
+  EXPECT_EQ(ReadInts("+EUICC: 4294967296"), std::vector<int>{});
+  EXPECT_EQ(ReadInts("+KQCAPABILITY: 4294967347,0,2"), std::vector<int>{});
 }
 
 TEST(ChnlTok, NextLine) {

@@ -2,6 +2,7 @@
 // overall byte written when a list is left, the report lists, and result files
 // that cannot be read.
 #include <gtest/gtest.h>
+#include <linux/input.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +198,8 @@ const std::string kStoredBoard =
 
 constexpr int kFolder = -1;   // a folder stands at the file's path
 constexpr int kMissing = -2;  // the file could not be created at start
+constexpr int kErased = -3;   // 256 bytes of erased storage (0xFF)
+constexpr int kOtherKind = -4;  // the other file's records
 
 // One result file, the list whose results it keeps and the report that shows it.
 struct ResultFile {
@@ -216,9 +219,19 @@ const ResultFile kBoard = {bench::kBoardFile, bench::kBoardKind, bench::kBoardSi
 struct DamagedCase {
   const char* name;
   bool board;         // the board file is damaged, else the phone file
-  int damage;         // kFolder, kMissing or the bytes the file holds
+  int damage;         // kFolder, kMissing, kErased, kOtherKind or the bytes the file holds
   bool fail_an_item;  // the sound-trigger test is run in the damaged file's list
 };
+
+// What the damaged file holds, for a damage that leaves a file.
+std::string DamagedBytes(const DamagedCase& c) {
+  if (c.damage == kErased) return std::string(256, '\xFF');
+  if (c.damage == kOtherKind) return c.board ? kStoredPhone : kStoredBoard;
+  return (c.board ? kStoredBoard : kStoredPhone).substr(0, static_cast<size_t>(c.damage));
+}
+
+// A file is written only when it was there to be opened at start.
+bool LeavesAFile(const DamagedCase& c) { return c.damage != kFolder && c.damage != kMissing; }
 
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -235,10 +248,7 @@ TEST_P(DamagedResultFileTest, TheOtherFileIsReadShownAndKept) {
   const std::string& stored = c.board ? kStoredPhone : kStoredBoard;
   harness::PhoneDescription description = bench::Describe(kDamageSupport);
   description.files[healthy.path] = stored;
-  if (c.damage >= 0) {
-    description.files[damaged.path] =
-        (c.board ? kStoredBoard : kStoredPhone).substr(0, static_cast<size_t>(c.damage));
-  }
+  if (LeavesAFile(c)) description.files[damaged.path] = DamagedBytes(c);
   Phone phone(description);
   if (c.damage == kFolder) std::filesystem::create_directory(phone.root.HostPath(damaged.path));
   // A folder in the way of the temporary file makes the file's creation fail.
@@ -270,7 +280,7 @@ TEST_P(DamagedResultFileTest, TheOtherFileIsReadShownAndKept) {
     ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test Soundtrigger"));
     results[kSoundtriggerId] = 2;
   }
-  if (c.damage < 0) {
+  if (!LeavesAFile(c)) {
     ASSERT_TRUE(bench::WaitForListAgain(phone));
     phone.Back();
     EXPECT_TRUE(phone.WaitForLog(std::string("write_bin: mmitest open ") + damaged.path +
@@ -295,10 +305,35 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"PhoneEmpty", false, 0, false},
                     DamagedCase{"PhoneShort", false, 100, true},
                     DamagedCase{"PhoneOneByteShort", false, 255, false},
+                    DamagedCase{"PhoneHoldsBoardRecords", false, kOtherKind, true},
                     DamagedCase{"BoardEmpty", true, 0, true},
                     DamagedCase{"BoardShort", true, 100, false},
-                    DamagedCase{"BoardOneByteShort", true, 255, true}),
+                    DamagedCase{"BoardOneByteShort", true, 255, true},
+                    DamagedCase{"BoardErased", true, kErased, true},
+                    DamagedCase{"BoardHoldsPhoneRecords", true, kOtherKind, false}),
     [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+// Erased storage holds no result records, so none of its support bytes can
+// count: the image is set up as a new file's and the operator's fail makes the
+// overall result a fail.
+TEST(ResultFilesTest, AFailOverAnErasedFileIsAFailOverall) {
+  constexpr int kLcd = 0;
+  const Support support = {{kLcd, 1}};
+  harness::PhoneDescription description = bench::Describe(support);
+  description.files[bench::kPhoneFile] = std::string(256, '\xFF');
+  Phone phone(description);
+  phone.Start();
+  EXPECT_TRUE(phone.WaitForLog(
+      "read_bin: mmitest /productinfo/wholephonetest.txt holds no result records"));
+  EXPECT_TRUE(phone.WaitForLog(
+      "read_bin: mmitest /productinfo/wholephonetest.txt not read, set up as a new image"));
+  ASSERT_TRUE(bench::RunOnlyItem(phone));
+  ASSERT_TRUE(phone.WaitForScreen("Test Finish!!"));
+  ASSERT_TRUE(bench::Answer(phone, KEY_POWER));
+  ASSERT_TRUE(bench::LeaveList(phone));
+  EXPECT_EQ(phone.root.ReadFile(bench::kPhoneFile),
+            ResultImage(bench::kPhoneKind, support, {{kLcd, 2}}, 2));
+}
 
 // Result files that can be read but not written to: the reports show what
 // they hold, and the writes leave them as they are.

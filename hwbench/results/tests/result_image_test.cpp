@@ -1,6 +1,6 @@
 // The in-memory result images: which bytes save_result may change, the
-// support lookup past the table, and read_bin with files whole, short or
-// unreadable.
+// support lookup past the table, and read_bin with files whole, short,
+// unreadable or holding bytes that are not result records.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -77,7 +77,7 @@ TEST_F(ResultImageTest, SupportPastTheTableIsNone) {
 }
 
 TEST_F(ResultImageTest, ReadBinTakesOnlyWholeImages) {
-  std::string whole(RESULT_IMAGE_SIZE, '\x01');
+  std::string whole = ResultImage(RESULT_KIND_PHONE, {{5, 1}, {9, 2}}, {{5, 2}, {9, 3}}, 2);
   root().WriteFile(PHONE_RESULT_FILE, whole);
   root().WriteFile(PCBA_RESULT_FILE, std::string(200, '\x02'));
   pcba_result_image[7] = 9;
@@ -108,15 +108,42 @@ const std::string kNewBoard = ResultImage(RESULT_KIND_PCBA, {{3, 1}, {14, 1}, {4
 
 constexpr int kMissing = -1;
 constexpr int kFolder = -2;
+// 256 bytes that are not result records of the file's kind.
+constexpr int kErased = -3;        // erased storage: every byte 0xFF
+constexpr int kOtherKind = -4;     // the other file's records
+constexpr int kLastIdOff = -5;     // the stored records, the last one's case id wrong
+constexpr int kFirstKindOff = -6;  // the stored records, the first one's kind wrong
 
 struct DamagedCase {
   const char* name;
   bool board;           // the board file is damaged, else the phone file
-  int damage;           // kMissing, kFolder or the bytes the file holds
-  const char* failure;  // the failure logged
+  int damage;           // kMissing, kFolder, a foreign image above or the bytes held
+  const char* failure;  // the failure logged: before the file's path
+  const char* after;    // and after it
 };
 
+// What the damaged file holds, for a damage that leaves a file.
+std::string DamagedBytes(const DamagedCase& c) {
+  std::string stored = c.board ? kStoredBoard : kStoredPhone;
+  switch (c.damage) {
+    case kErased:
+      return std::string(RESULT_IMAGE_SIZE, '\xFF');
+    case kOtherKind:
+      return c.board ? kStoredPhone : kStoredBoard;
+    case kLastIdOff:
+      stored[(RESULT_RECORDS - 1) * RECORD_SIZE + RECORD_ID] = RESULT_RECORDS;
+      return stored;
+    case kFirstKindOff:
+      stored[RECORD_KIND] = c.board ? RESULT_KIND_PHONE : RESULT_KIND_PCBA;
+      return stored;
+    default:
+      return stored.substr(0, static_cast<size_t>(c.damage));
+  }
+}
+
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+const char kNoRecords[] = " holds no result records";
 
 class DamagedFileTest : public ResultImageTest, public testing::WithParamInterface<DamagedCase> {
  protected:
@@ -130,9 +157,8 @@ class DamagedFileTest : public ResultImageTest, public testing::WithParamInterfa
                      c.board ? kStoredPhone : kStoredBoard);
     if (c.damage == kFolder) {
       std::filesystem::create_directories(root().HostPath(damaged));
-    } else if (c.damage >= 0) {
-      std::string stored = c.board ? kStoredBoard : kStoredPhone;
-      root().WriteFile(damaged, stored.substr(0, static_cast<size_t>(c.damage)));
+    } else if (c.damage != kMissing) {
+      root().WriteFile(damaged, DamagedBytes(c));
     }
   }
   int LogCount(const std::string& text) const {
@@ -157,7 +183,7 @@ TEST_P(DamagedFileTest, TheOtherFileIsReadAndTheDamagedImageIsSetUpNew) {
             c.board ? kStoredPhone : kStoredBoard);
   EXPECT_EQ(Bytes(damaged_image), c.board ? kNewBoard : kNewPhone);
   EXPECT_TRUE(pcba_image_ready && phone_image_ready);
-  EXPECT_EQ(LogCount(std::string("read_bin: ") + c.failure + damaged), 1);
+  EXPECT_EQ(LogCount(std::string("read_bin: ") + c.failure + damaged + c.after), 1);
   EXPECT_EQ(LogCount(set_up), 1);
   EXPECT_EQ(LogCount("set up as a new image"), 1);
 
@@ -172,15 +198,25 @@ TEST_P(DamagedFileTest, TheOtherFileIsReadAndTheDamagedImageIsSetUpNew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedFileTest,
-    testing::Values(DamagedCase{"PhoneMissing", false, kMissing, "mmitest open "},
-                    DamagedCase{"PhoneFolder", false, kFolder, "read "},
-                    DamagedCase{"PhoneEmpty", false, 0, "read "},
-                    DamagedCase{"PhoneShort", false, 100, "read "},
-                    DamagedCase{"PhoneOneByteShort", false, 255, "read "},
-                    DamagedCase{"BoardMissing", true, kMissing, "mmitest open "},
-                    DamagedCase{"BoardEmpty", true, 0, "read "},
-                    DamagedCase{"BoardShort", true, 100, "read "},
-                    DamagedCase{"BoardOneByteShort", true, 255, "read "}),
+    testing::Values(DamagedCase{"PhoneMissing", false, kMissing, "mmitest open ", ""},
+                    DamagedCase{"PhoneFolder", false, kFolder, "read ", ""},
+                    DamagedCase{"PhoneEmpty", false, 0, "read ", ""},
+                    DamagedCase{"PhoneShort", false, 100, "read ", ""},
+                    DamagedCase{"PhoneOneByteShort", false, 255, "read ", ""},
+                    DamagedCase{"PhoneErased", false, kErased, "mmitest ", kNoRecords},
+                    DamagedCase{"PhoneHoldsBoardRecords", false, kOtherKind, "mmitest ",
+                                kNoRecords},
+                    DamagedCase{"PhoneLastIdOff", false, kLastIdOff, "mmitest ", kNoRecords},
+                    DamagedCase{"PhoneFirstKindOff", false, kFirstKindOff, "mmitest ", kNoRecords},
+                    DamagedCase{"BoardMissing", true, kMissing, "mmitest open ", ""},
+                    DamagedCase{"BoardEmpty", true, 0, "read ", ""},
+                    DamagedCase{"BoardShort", true, 100, "read ", ""},
+                    DamagedCase{"BoardOneByteShort", true, 255, "read ", ""},
+                    DamagedCase{"BoardErased", true, kErased, "mmitest ", kNoRecords},
+                    DamagedCase{"BoardHoldsPhoneRecords", true, kOtherKind, "mmitest ",
+                                kNoRecords},
+                    DamagedCase{"BoardLastIdOff", true, kLastIdOff, "mmitest ", kNoRecords},
+                    DamagedCase{"BoardFirstKindOff", true, kFirstKindOff, "mmitest ", kNoRecords}),
     [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 // An image read whole once keeps this run's results when its file is later
