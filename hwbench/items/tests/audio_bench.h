@@ -55,7 +55,7 @@ class AudioPhone {
     modem_ = modem_sim_start(config, &error);
     ASSERT_NE(modem_, nullptr) << error;
   }
-  void Start() { phone.Start(kAudioClockRate); }
+  void Start(double clock_rate = kAudioClockRate) { phone.Start(clock_rate); }
 
   // The modem commands received so far, "|"-joined.
   std::string ModemCommands() const {

@@ -45,6 +45,12 @@ struct Hold {
   int count = 1;
 };
 
+// The clock of a case whose wake-up must come before the item's 31 s time
+// limit: at this rate the limit lies some 15 s of real time after the wake
+// thread is let go, so a stalled thread on a busy machine does not lose the
+// race to the time-out.
+constexpr double kWakeUpClockRate = 2;
+
 struct TriggerCase {
   const char* name;
   bool device;
@@ -56,6 +62,7 @@ struct TriggerCase {
   const char* log;        // a log line of the run ("" none)
   const char* device_log; // what the device did, "|"-joined
   Hold hold = {};  // none by default
+  double clock_rate = items_test::kAudioClockRate;
 };
 
 std::string Joined(const std::string& text) {
@@ -77,7 +84,7 @@ TEST_P(SoundTriggerTest, RecordsWhatTheDspAnswered) {
   audio.AddPipe(kAudioPipe);
   bench::Phone& phone = audio.phone;
   if (*c.hold.at != '\0') phone.HoldThreadsAt({c.hold.at});
-  audio.Start();
+  audio.Start(c.clock_rate);
   ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   if (c.op != kNone) {
     ASSERT_TRUE(phone.program->WaitForLog("load dsp firmware success"));
@@ -120,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The wake-up comes after the operator's wait began (the wake thread
         // is held until then), well inside the time limit.
         TriggerCase{"AWakeUpPasses", true, true, {}, kStartThenWait, 1, "Test Pass!", kWakeUp,
-                    kRecognised, Hold{kWakeUp, kWaitBegins, 3}},
+                    kRecognised, Hold{kWakeUp, kWaitBegins, 3}, kWakeUpClockRate},
         TriggerCase{"NoWakeUpTimesOut", true, true, kQuiet, kStartThenWait, 2,
                     "Recognition Timeout!", "", kRecognised},
         // The wake thread reads the abort whenever it runs: the run flag stays
@@ -163,7 +170,7 @@ TEST(SoundTriggerRouteTest, TheSampleAndTheMicBiasAreSetAndUndone) {
   audio.AddPipe(kAudioPipe);
   // The wake-up comes once the PASS/FAIL wait began.
   audio.phone.HoldThreadsAt({kWakeUp});
-  audio.Start();
+  audio.Start(kWakeUpClockRate);
   ASSERT_TRUE(bench::RunOnlyItem(audio.phone));
   ASSERT_TRUE(audio.phone.program->WaitForLog(kWaitBegins));
   audio.phone.TouchNext();
