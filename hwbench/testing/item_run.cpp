@@ -12,6 +12,10 @@ constexpr int kKeypad = 0;
 constexpr int kImageSize = 256;
 constexpr const char* kHeadsetState = "/sys/class/switch/h2w/state";
 constexpr const char* kButtonWait = "mmitest waite key";
+// Presses of back, each waited for this long, until a list without a screen is
+// left.
+constexpr int kBlindBackTries = 60;
+constexpr harness::milliseconds kBlindBackWait(500);
 
 // A root row that runs items: the name its log lines carry, the list's title
 // (none for an automatic sequence), and the image that keeps its items'
@@ -126,6 +130,15 @@ bool Answer(Phone& phone, int key) {
 bool LeaveList(Phone& phone) {
   const ItemRunner* list = ListShown(phone);
   return list != nullptr && WaitForListAgain(phone) && BackAndWaitForImage(phone, *list);
+}
+
+bool LeavePhoneListWithoutScreen(Phone& phone) {
+  bool left = false;
+  for (int tries = 0; tries < kBlindBackTries && !left; ++tries) {
+    phone.program->PressKey(kKeypad, KEY_POWER);
+    left = phone.program->WaitForLog("show_phone_test_menu: back to father Menu", kBlindBackWait);
+  }
+  return left && phone.WaitForLog(std::string(kPhoneFile) + " pcba_phone = 0,len = 256");
 }
 
 int ResultOf(const Phone& phone, int id, const char* image_file) {

@@ -34,6 +34,11 @@ bool Answer(Phone& phone, int key);
 // drawn again and waits until it has written the image that keeps its items'
 // results (the board image for the proposed list, which writes both).
 bool LeaveList(Phone& phone);
+// LeaveList for a phone without a usable screen, where the list cannot be seen
+// being drawn again: presses back (power) until the phone's single-test list is
+// left, since keys pressed while it empties its queue are lost, and waits until
+// it has written the phone image.
+bool LeavePhoneListWithoutScreen(Phone& phone);
 // The result byte of case `id` in `image_file`, or -1 when it holds no image.
 int ResultOf(const Phone& phone, int id, const char* image_file = kPhoneFile);
 // Leaves the list and returns the result byte of case `id` in the image that

@@ -93,23 +93,14 @@ void PressAnswer(Phone& phone, int key) {
 
 void PressFail(Phone& phone) { PressAnswer(phone, KEY_POWER); }
 
-// Presses back until the list is left (no screen shows when it is drawn
-// again), and waits until it has written the phone image.
-void LeaveListWithoutScreen(Phone& phone) {
-  ASSERT_TRUE(phone.WaitForLog("show_phone_test_menu: ********* "));
-  bool left = false;
-  for (int tries = 0; tries < kFailTries && !left; ++tries) {
-    phone.program->PressKey(kKeypad, KEY_POWER);
-    left = phone.program->WaitForLog("show_phone_test_menu: back to father Menu", kFailTryLimit);
-  }
-  ASSERT_TRUE(left);
-  ASSERT_TRUE(phone.WaitForLog(std::string(bench::kPhoneFile) + " pcba_phone = 0,len = 256"));
-}
-
 // The result the item recorded, once the list is left.
 int RecordedResult(Phone& phone, int case_id) {
   if (HasScreen(phone)) return bench::ResultAfterLeaving(phone, case_id);
-  LeaveListWithoutScreen(phone);
+  // Without a screen the list is left once the item has logged its time.
+  if (!phone.WaitForLog("show_phone_test_menu: ********* ") ||
+      !bench::LeavePhoneListWithoutScreen(phone)) {
+    return -1;
+  }
   return bench::ResultOf(phone, case_id);
 }
 

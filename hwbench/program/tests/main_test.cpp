@@ -180,12 +180,8 @@ struct NoDisplayCase {
 
 class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
 
-constexpr int kKeypad = 0;
 constexpr int kLcdCase = 0;
 constexpr long kScreenBytes = 720L * 4 * 1440;
-// Presses of back, each waited for this long, until the list is left.
-constexpr int kBackTries = 60;
-constexpr harness::milliseconds kBackWait(500);
 
 TEST_P(NoDisplayTest, StartUpGoesOnAndKeysRunTheMenusAndItems) {
   const NoDisplayCase& c = GetParam();
@@ -219,15 +215,7 @@ TEST_P(NoDisplayTest, StartUpGoesOnAndKeysRunTheMenusAndItems) {
   ASSERT_TRUE(bench::RunRow(phone, 0, 1));
   ASSERT_TRUE(bench::Answer(phone, KEY_VOLUMEDOWN));
   ASSERT_TRUE(bench::WaitForItemEnd(phone, "> Test Lcd"));
-  // The list empties the key queue after the item, which no screen shows here:
-  // back is pressed until the list is left.
-  bool left = false;
-  for (int tries = 0; tries < kBackTries && !left; ++tries) {
-    phone.program->PressKey(kKeypad, KEY_POWER);
-    left = phone.program->WaitForLog("show_phone_test_menu: back to father Menu", kBackWait);
-  }
-  ASSERT_TRUE(left);
-  ASSERT_TRUE(phone.WaitForLog(std::string(bench::kPhoneFile) + " pcba_phone = 0,len = 256"));
+  ASSERT_TRUE(bench::LeavePhoneListWithoutScreen(phone));
   EXPECT_EQ(bench::ResultOf(phone, kLcdCase), 1);
   EXPECT_EQ(phone.WaitForLogCount("set_menu: ROOT_MENU: item_total = 11", 2), 2);
   EXPECT_TRUE(phone.program->Running());
