@@ -53,7 +53,6 @@ const int kAtCmdSize = 64;
 // The reply buffer: 64 bytes, or what a module may write if that is more.
 const int kAtReplyMin = 64;
 const int kAtReplySize = kAtReplyMin > MODULE_RSP_SIZE ? kAtReplyMin : MODULE_RSP_SIZE;
-const char kAtErrorCode[] = "ERROR";
 const unsigned kPollEvents = 16;
 const unsigned kValuePauseUs = 2000;
 const unsigned kCaliWaitS = 4;
@@ -408,7 +407,7 @@ int do_cali_work() {
   // The reply is all a module tells: one holding the final result code ERROR
   // ("ERROR", "+CME ERROR: n"), matched as the modem channels match it, is a
   // failed calibration.
-  if (strstr(reply, kAtErrorCode) != nullptr) return -1;
+  if (strstr(reply, AT_RSP_ERROR) != nullptr) return -1;
   return ret;
 }
 

@@ -30,6 +30,9 @@
 #define AT_RSP_CAPABILITY "KQCAPABILITY"
 #define AT_RSP_SIM_STATE "EUICC"
 #define AT_RSP_REGISTRATION "CREG"
+// The final result code of a failed command, alone ("ERROR") or with a cause
+// ("+CME ERROR: n"); modules answer with it too.
+#define AT_RSP_ERROR "ERROR"
 
 // Plug-in module commands, routed by prefix with chnl_send.
 #define MODULE_CMD_SENSOR_CALI "AT+SENSORCALI="

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/factory_log.h"
+#include "modem/at_commands.h"
 #include "modem/chnl_modem.h"
 
 const char s_lte_normal_at_channel[CHNL_MAX_SIM][CHNL_PATH_SIZE] = {
@@ -129,7 +130,7 @@ int chnl_exchange(const chnl_flavour& fl, int fd, const char* cmd, char* resp, u
     if (line == nullptr) return -1;
     FACTORY_LOGD_AS(fl.name, "%s: mmitest %s [fd:%d] <<<< at_rsp: %s\n", cmd, fd, line);
     if (strstr(line, "OK") != nullptr) return static_cast<int>(copied);
-    if (strstr(line, "ERROR") != nullptr) return -1;
+    if (strstr(line, AT_RSP_ERROR) != nullptr) return -1;
     if (!collect) continue;
     unsigned line_len = static_cast<unsigned>(strlen(line));
     // One byte stays free for the terminator.

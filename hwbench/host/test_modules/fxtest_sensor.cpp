@@ -24,7 +24,7 @@ static int fxtest_sensor_cali(const char* req, char* rsp) {
   size_t n = fread(rsp, 1, MODULE_RSP_SIZE - 1, f);
   fclose(f);
   rsp[n] = '\0';
-  return strstr(rsp, "ERROR") != nullptr ? -1 : 0;
+  return strstr(rsp, AT_RSP_ERROR) != nullptr ? -1 : 0;
 }
 
 extern "C" __attribute__((visibility("default"))) void register_this_module(eng_callback* rec) {
